@@ -1,0 +1,49 @@
+#pragma once
+// The player's INI files (Config.ini, favorites.ini, Mystation.ini, Equalizer.ini and the
+// video channel list). Every call opens the file by name: there is no cached copy, and every
+// write replaces the whole file through a temporary file and a rename, so an interrupted
+// write leaves either the old or the new file.
+//
+// Format: "[Section]" lines open sections, "Key=Value" lines follow. Section and key names
+// match without regard to case. Writing a key replaces its line in place, or appends it to
+// its section (appending the section when needed); other lines stay as they are. The file
+// is UTF-8; a value that is not valid UTF-8 is read as Windows-1251.
+
+#include <QString>
+#include <QStringList>
+
+namespace settings {
+
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    const QString& path() const { return m_path; }
+
+    QString readString(const QString& section, const QString& key, const QString& def) const;
+    // A value that is not a whole decimal number (optional leading minus) reads as `def`.
+    int readInteger(const QString& section, const QString& key, int def) const;
+    // A valid integer: true when non-zero. Anything else reads as `def`.
+    bool readBool(const QString& section, const QString& key, bool def) const;
+
+    // Each write returns false when the file could not be replaced.
+    bool writeString(const QString& section, const QString& key, const QString& value);
+    bool writeInteger(const QString& section, const QString& key, int value);
+    bool writeBool(const QString& section, const QString& key, bool value);  // "1" / "0"
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList readSections() const;
+    QStringList readSection(const QString& section) const;  // its keys, in file order
+    bool eraseSection(const QString& section);
+    bool deleteKey(const QString& section, const QString& key);
+
+private:
+    QString m_path;
+};
+
+// Reads an integer and moves it to the nearest end of [min, max].
+int readClamped(const IniFile& ini, const QString& section, const QString& key, int def, int min,
+                int max);
+
+}  // namespace settings

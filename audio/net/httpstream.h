@@ -1,0 +1,64 @@
+#pragma once
+// One network stream: an HTTP or HTTPS connection (libcurl) whose body is split into audio
+// bytes and ICY metadata blocks and kept in a bounded buffer for the decoder.
+//
+// Threads: open() runs on the caller's thread; afterwards a network thread of the stream's
+// own fills the buffer, and one consumer thread (the decoder) calls read(). close() may be
+// called from any thread and unblocks a waiting read().
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace audio::net {
+
+struct OpenParams {
+    std::string url;
+    std::string userAgent;
+    std::string proxy;              // "login:password@host:port" or "host:port"; empty: none
+    bool processPlaylists = false;  // a PLS or M3U answer opens its first stream entry
+    std::size_t bufferBytes = 256 * 1024;  // capacity of the audio byte buffer
+};
+
+struct ReadResult {
+    std::size_t bytes = 0;                // audio bytes copied into the destination
+    std::optional<std::string> metadata;  // a metadata block sitting at this position
+    bool ended = false;                   // the connection is over and nothing is left
+};
+
+class HttpStream {
+public:
+    virtual ~HttpStream() = default;
+
+    // Connects, follows at most 5 redirects (and, when asked, one playlist level), and
+    // returns once the response headers of an audio body arrived. A dead host fails within
+    // about 5 s. Returns null on failure and says why in `error` (never the proxy's login).
+    static std::unique_ptr<HttpStream> open(const OpenParams& params, std::string* error);
+
+    // Copies up to `capacity` audio bytes, waiting at most `wait` for data. Never returns
+    // audio across a metadata boundary: when a metadata block sits at the current position
+    // it is returned (with bytes == 0) before the audio that follows it. A block of length
+    // 0 is no block. The stream position of a block is the number of audio bytes returned
+    // before it.
+    virtual ReadResult read(std::uint8_t* dst, std::size_t capacity,
+                            std::chrono::milliseconds wait) = 0;
+
+    // Audio bytes waiting in the buffer, and its capacity (for the pre-buffer percentage).
+    virtual std::size_t buffered() const = 0;
+    virtual std::size_t capacity() const = 0;
+
+    // The connection has ended (server closed, error, stall). Bytes may still be buffered.
+    virtual bool connectionEnded() const = 0;
+
+    // Response headers of the final answer, lower-case names ("content-type", "icy-name",
+    // "icy-metaint", "icy-br"); empty when absent.
+    virtual std::string header(const std::string& lowerName) const = 0;
+
+    // Stops the network thread and wakes a waiting read(). Idempotent.
+    virtual void close() = 0;
+};
+
+}  // namespace audio::net

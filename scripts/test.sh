@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the player and runs every test: the normal build, then the engine's hostile-peer
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh --test
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARLO_WERROR=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j 2 --timeout 600
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARLO_SANITIZE=ON \
+  -DZARLO_PARTS="audio;tests/fixtures;tests/audio"
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -L sanitize --timeout 600
