@@ -12,6 +12,6 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j 2 --timeout 600
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARLO_SANITIZE=ON \
-  -DZARLO_PARTS="audio;tests/fixtures;tests/audio"
+  -DZARLO_PARTS="audio/net;audio;tests/fixtures;tests/audio/net;tests/audio"
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -L sanitize --timeout 600
