@@ -1,0 +1,38 @@
+#include "app/directoryedit.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+DirectoryEdit::DirectoryEdit(QWidget* parent)
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_browse(new QToolButton(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_browse);
+    m_browse->setText(QStringLiteral("…"));
+    m_browse->setAccessibleName(QStringLiteral("Обзор"));
+    connect(m_browse, &QToolButton::clicked, this, &DirectoryEdit::browse);
+    setFocusProxy(m_edit);
+}
+
+QString DirectoryEdit::text() const {
+    return m_edit->text();
+}
+
+void DirectoryEdit::setText(const QString& text) {
+    m_edit->setText(text);
+}
+
+void DirectoryEdit::setMaxLength(int length) {
+    m_edit->setMaxLength(length);
+}
+
+void DirectoryEdit::browse() {
+    emit browseClicked();
+    const QString chosen = QFileDialog::getExistingDirectory(this, accessibleName(), m_edit->text());
+    if (!chosen.isEmpty())
+        m_edit->setText(chosen);
+}

@@ -1,0 +1,275 @@
+#include "app/tform1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/buttonimages.h"
+#include "app/connectivity.h"
+#include "app/controls.h"
+#include "app/pages/chatpage.h"
+#include "app/pages/controlpage.h"
+#include "app/pages/equalizerpage.h"
+#include "app/pages/mystationspage.h"
+#include "app/pages/settingspage.h"
+#include "app/pages/updatespage.h"
+#include "app/settings/paths.h"
+#include "app/themes.h"
+#include "stations/genres.h"
+
+using controls::menuEntry;
+using controls::named;
+
+namespace {
+
+const QString kDesignedCaption = QStringLiteral(" Интернет радио Zarlo       ");
+const QString kProgramTitle = QStringLiteral("Интернет радио Zarlo");
+const QString kStopCaption = QStringLiteral("Остановить");
+
+// Designed screen position of the window.
+constexpr int kDesignedLeft = 204;
+constexpr int kDesignedTop = 282;
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_config(settings::filePath(QStringLiteral("Config.ini"))) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kDesignedCaption);
+    setWindowIcon(programIcon());
+
+    sPageControl1 = named(new QTabWidget(this), QStringLiteral("sPageControl1"), kProgramTitle);
+    m_control = new ControlPage;
+    m_settings = new SettingsPage;
+    m_equalizer = new EqualizerPage;
+    m_updates = new UpdatesPage;
+    m_myStations = new MyStationsPage;
+    m_chat = new ChatPage;
+    const std::pair<QWidget*, const char*> pages[] = {
+        {m_control, "Управление"}, {m_settings, "Настройки"}, {m_equalizer, "Эквалайзер"},
+        {m_updates, "Обновления"}, {m_myStations, "Мои станции"}, {m_chat, "Чат"}};
+    const char* const pageNames[] = {"sTabSheet1", "sTabSheet2", "sTabSheet3", "sTabSheet5", "sTabSheet4", "sTabSheet6"};
+    for (std::size_t i = 0; i < std::size(pages); ++i) {
+        const QString caption = QString::fromUtf8(pages[i].second);
+        named(pages[i].first, QString::fromLatin1(pageNames[i]), caption);
+        sPageControl1->addTab(pages[i].first, caption);
+    }
+    sPageControl1->setCurrentIndex(0);
+
+    // The window fits its size to its pages.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sPageControl1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    move(kDesignedLeft, kDesignedTop);
+
+    buildMenus();
+    buildTimers();
+    buildTray();
+    connectControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildMenus() {
+    PopupMenu1 = named(new QMenu(this), QStringLiteral("PopupMenu1"), kProgramTitle);
+    connect(menuEntry(PopupMenu1, QStringLiteral("N1"), QStringLiteral("Развернуть"), 8), &QAction::triggered, this,
+            &TForm1::N1Click);
+    connect(menuEntry(PopupMenu1, QStringLiteral("N4"), QStringLiteral("О программе"), 9), &QAction::triggered, this,
+            &TForm1::N4Click);
+    // The mute toggle joins with the tuner.
+    menuEntry(PopupMenu1, QStringLiteral("N20"), QStringLiteral("Звук Выкл/Вкл"), 21);
+    connect(menuEntry(PopupMenu1, QStringLiteral("N5"), QStringLiteral("Открыть чат"), 25), &QAction::triggered, this,
+            &TForm1::sButton16Click);
+    PopupMenu1->addSeparator();
+    connect(menuEntry(PopupMenu1, QStringLiteral("N3"), QStringLiteral("Выход"), 10), &QAction::triggered, this,
+            &TForm1::N3Click);
+
+    // Search services: six blanks before each name; the searches themselves join later.
+    PopupMenu2 = named(new QMenu(this), QStringLiteral("PopupMenu2"), QStringLiteral("Поисковик"));
+    const struct {
+        const char* name;
+        const char* caption;
+        int image;
+    } services[] = {{"Mail1", "Mail.ru", 11},         {"Yandex1", "Yandex.ru", 12},
+                    {"Google1", "Google.ru", 13},     {"YouTube1", "Youtube.com", 14},
+                    {"VK1", "ВКонтакте", 15},         {"Ololo1", "Ololo.fm", 16},
+                    {"Audiopoisk1", "Audiopoisk.com", 17}, {"Muzofon1", "Muzofon.com", 18},
+                    {"Zvonko1", "Zvonko.me", 24},     {"Zaycev1", "Zaycev.net", 26}};
+    for (const auto& service : services)
+        menuEntry(PopupMenu2, QString::fromLatin1(service.name),
+                  QStringLiteral("      ") + QString::fromUtf8(service.caption), service.image);
+
+    PopupMenu3 = named(new QMenu(this), QStringLiteral("PopupMenu3"), QStringLiteral("Фильтр музыкальных жанров"));
+    connect(menuEntry(PopupMenu3, QStringLiteral("N2"), QStringLiteral("ВСЕ СТАНЦИИ")), &QAction::triggered, this,
+            &TForm1::N2Click);
+    const auto genres = stations::genres();
+    for (int g = 0; g < int(genres.size()); ++g) {
+        QAction* entry = menuEntry(PopupMenu3, QString::fromUtf8(genres[std::size_t(g)].menuItem),
+                                   QString::fromUtf8(genres[std::size_t(g)].caption));
+        connect(entry, &QAction::triggered, this, [this, g] { showGenre(g); });
+    }
+}
+
+void TForm1::buildTimers() {
+    // Intervals in ms: clock 1 s, connection indicator 0.5 s, spectrum 10 ms (a hundred
+    // frames a second), watchdog 5 s, title scrolling 35 ms.
+    const std::pair<QTimer**, int> timers[] = {
+        {&Timer1, 1000}, {&Timer2, 500}, {&Timer3, 10}, {&Timer4, 5000}, {&Timer5, 35}};
+    int number = 1;
+    for (const auto& [timer, interval] : timers) {
+        *timer = new QTimer(this);
+        (*timer)->setObjectName(QStringLiteral("Timer%1").arg(number++));
+        (*timer)->setInterval(interval);
+    }
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    // The spectrum frames, the watchdog and the title scrolling join with their owners; the
+    // timers run from the start all the same, as those owners expect.
+    for (QTimer* timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
+        timer->start();
+}
+
+void TForm1::buildTray() {
+    TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setToolTip(kProgramTitle);
+    TrayIcon1->setContextMenu(PopupMenu1);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            N1Click();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+}
+
+void TForm1::connectControls() {
+    ControlPage* c = m_control;
+    SettingsPage* s = m_settings;
+    connect(c->sSpeedButton6, &QToolButton::clicked, this, &TForm1::sSpeedButton6Click);
+    connect(c->sTrackBar1, &QSlider::valueChanged, this, &TForm1::sTrackBar1Change);
+    for (int g = 0; g < ControlPage::kGenreListCount; ++g)
+        connect(c->genreLists[std::size_t(g)], &QComboBox::activated, this, [this, g] { genreListChange(g); });
+    connect(s->sTrackBar14, &QSlider::valueChanged, this, &TForm1::sTrackBar14Change);
+    connect(s->sTrackBar2, &QSlider::valueChanged, this, &TForm1::sTrackBar2Change);
+    connect(s->sComboBox3, &QComboBox::activated, this, &TForm1::sComboBox3Select);
+    connect(s->sCheckBox5, &QCheckBox::toggled, this, &TForm1::sCheckBox5Click);
+    connect(s->sButton14, &QPushButton::clicked, this, [s] { s->PopupMenu4->popup(QCursor::pos()); });
+    connect(s->sButton10, &QPushButton::clicked, this, &TForm1::sButton10Click);
+    connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
+    connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
+    connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
+    connect(c->sSpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
+}
+
+QString TForm1::channelListText() const {
+    const QComboBox* list = m_control->sComboBox1;
+    return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+}
+
+void TForm1::N1Click() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::N3Click() {
+    emit programEndRequested();
+}
+
+void TForm1::N4Click() {
+    if (m_aboutBox)
+        m_aboutBox->exec();
+}
+
+void TForm1::sButton16Click() {
+    if (!m_chatWindow)
+        return;
+    m_chatWindow->show();
+    m_chatWindow->raise();
+    m_chatWindow->activateWindow();
+}
+
+void TForm1::sButton10Click() {
+    if (!m_timerWindow)
+        return;
+    // The timer dialog opens 80 pixels right of and below the main window's corner.
+    m_timerWindow->move(pos() + QPoint(80, 80));
+    m_timerWindow->show();
+    m_timerWindow->raise();
+}
+
+void TForm1::sButton15Click() {
+    // The update window is created here on its first use, owned by this window and placed
+    // 40 pixels right of and below its corner; it joins with the update check.
+}
+
+void TForm1::sCheckBox5Click() {
+    m_control->sLabelFX1->setVisible(m_settings->sCheckBox5->isChecked());
+}
+
+void TForm1::sTrackBar1Change() {
+    // The stream's volume joins with the tuner.
+    m_control->Label12->setText(QString::number(m_control->sTrackBar1->value()));
+}
+
+void TForm1::sTrackBar14Change() {
+    m_settings->Label5->setText(QString::number(m_settings->sTrackBar14->value()));
+}
+
+void TForm1::sTrackBar2Change() {
+    // The slider's position is the window's alpha, 255 opaque.
+    setWindowOpacity(m_settings->sTrackBar2->value() / 255.0);
+}
+
+void TForm1::sComboBox3Select() {
+    applyTheme();
+}
+
+void TForm1::Timer1Timer() {
+    // The clock runs whether it is shown or not: the schedule compares its times with it.
+    m_control->sLabelFX1->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    // The schedule's comparison joins here.
+}
+
+void TForm1::Timer2Timer() {
+    // The play button's caption is the playing state.
+    setWindowTitle(connectivity::indicatorCaption(connectivity::hasConnection(),
+                                                  m_control->sButton1->text() == kStopCaption, windowTitle()));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The close command ends the whole program at once; the windows are deleted later by
+    // the program entry.
+    event->ignore();
+    emit programEndRequested();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // Without a notification area a hidden window could not be brought back, so it is then
+    // minimised the usual way.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        QMetaObject::invokeMethod(this, &TForm1::hideToTray, Qt::QueuedConnection);
+}
+
+void TForm1::hideToTray() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    hide();
+}

@@ -1,0 +1,200 @@
+// The program's frame without the main window: ending in order, termination signals,
+// autostart entry, favourites file, and the connection test's notion of an address.
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+#include "app/autostart.h"
+#include "app/connectivity.h"
+#include "app/favouritesfile.h"
+#include "app/settings/inifile.h"
+#include "app/terminationsignals.h"
+#include "app/windowset.h"
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void endRunsDestroyStepsNewestFirstOnce();
+    void endBeforeTheLoopIsRemembered();
+    void signalsReachTheLoop_data();
+    void signalsReachTheLoop();
+
+    void autostartEntryText_data();
+    void autostartEntryText();
+    void autostartApply();
+
+    void favouritesRoundTrip();
+    void favouritesSaveDropsLeftoverKeys();
+
+    void routableAddresses_data();
+    void routableAddresses();
+    void indicatorCaption_data();
+    void indicatorCaption();
+
+private:
+    QTemporaryDir m_dir;
+    TerminationSignals* m_signals = nullptr;
+};
+
+void TestShell::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("xdg"))));
+    m_signals = new TerminationSignals(this);
+    QVERIFY(m_signals->isInstalled());
+}
+
+void TestShell::endRunsDestroyStepsNewestFirstOnce() {
+    QStringList order;
+    auto set = std::make_unique<WindowSet>();
+    QPointer<QWidget> main = new QWidget;
+    QPointer<QWidget> second = new QWidget;
+    QPointer<QWidget> third = new QWidget;
+    set->add(main, [&] { order << QStringLiteral("main"); });
+    set->add(second, [&] { order << QStringLiteral("second"); });
+    set->add(third, [&] { order << QStringLiteral("third"); });
+
+    // The loop started here is the one the end leaves.
+    QTimer::singleShot(0, set.get(), &WindowSet::endProgram);
+    QTimer::singleShot(0, set.get(), &WindowSet::endProgram);
+    QTimer guard;  // ends a loop that the end failed to leave
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(order, QStringList({QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("main")}));
+    QVERIFY(set->isEnding());
+    QVERIFY(main && second && third);  // deleted only once the loop has ended
+    set->deleteAll();
+    QVERIFY(!main && !second && !third);
+}
+
+void TestShell::endBeforeTheLoopIsRemembered() {
+    // A window's creation may end the program before the loop runs (a failed audio start).
+    WindowSet set;
+    int destroyed = 0;
+    set.add(new QWidget, [&] { ++destroyed; });
+    set.endProgram();
+    QVERIFY(set.isEnding());
+    QCOMPARE(destroyed, 1);
+}
+
+void TestShell::signalsReachTheLoop_data() {
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestShell::signalsReachTheLoop() {
+    QFETCH(int, number);
+    QSignalSpy received(m_signals, &TerminationSignals::received);
+    QCOMPARE(::raise(number), 0);
+    // The handler only writes; the report comes from the event loop.
+    QCOMPARE(received.size(), 0);
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().first().toInt(), number);
+}
+
+void TestShell::autostartEntryText_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << QStringLiteral("/opt/zarlo/radio") << QStringLiteral("Exec=/opt/zarlo/radio");
+    QTest::newRow("blank") << QStringLiteral("/home/u/Моя музыка/radio")
+                           << QStringLiteral("Exec=\"/home/u/Моя музыка/radio\"");
+    QTest::newRow("dollar and quote") << QStringLiteral("/a $b\"c/radio")
+                                      << QStringLiteral("Exec=\"/a \\\\$b\\\\\"c/radio\"");
+    QTest::newRow("percent") << QStringLiteral("/x%y/radio") << QStringLiteral("Exec=/x%%y/radio");
+}
+
+void TestShell::autostartEntryText() {
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    const QStringList lines = autostart::entryText(path).split(u'\n');
+    QVERIFY(lines.contains(QStringLiteral("Name=Интернет радио Zarlo")));
+    QVERIFY2(lines.contains(exec), qPrintable(autostart::entryText(path)));
+}
+
+void TestShell::autostartApply() {
+    const QString entry = autostart::entryPath();
+    QVERIFY(entry.startsWith(m_dir.path()));
+    QVERIFY(autostart::apply(true, QStringLiteral("/opt/zarlo/radio")));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("\nExec=/opt/zarlo/radio\n"));
+    file.close();
+    QVERIFY(autostart::apply(false, QString()));
+    QVERIFY(!QFile::exists(entry));
+    // Removing an entry that is not there is no failure.
+    QVERIFY(autostart::apply(false, QString()));
+}
+
+void TestShell::favouritesRoundTrip() {
+    settings::IniFile file(m_dir.filePath(QStringLiteral("favorites-a.ini")));
+    QVERIFY(favourites::load(file).isEmpty());
+    const QStringList entries{QStringLiteral("Disco"), QString(), QStringLiteral("Радио Зенит")};
+    QVERIFY(favourites::save(file, entries));
+    QCOMPARE(favourites::load(file), entries);
+}
+
+void TestShell::favouritesSaveDropsLeftoverKeys() {
+    const QString path = m_dir.filePath(QStringLiteral("favorites-b.ini"));
+    {
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write("[Section]\n1=House\n2=Disco\n3=Trance\n5=Techno\n");
+    }
+    settings::IniFile file(path);
+    QCOMPARE(favourites::load(file), QStringList({QStringLiteral("House"), QStringLiteral("Disco"),
+                                                  QStringLiteral("Trance")}));
+    QVERIFY(favourites::save(file, {QStringLiteral("House")}));
+    QCOMPARE(favourites::load(file), QStringList{QStringLiteral("House")});
+    QVERIFY(!file.valueExists(QStringLiteral("Section"), QStringLiteral("5")));
+}
+
+void TestShell::routableAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("routable");
+    QTest::newRow("loopback") << QStringLiteral("127.0.0.1") << false;
+    QTest::newRow("link-local v4") << QStringLiteral("169.254.10.1") << false;
+    QTest::newRow("link-local v6") << QStringLiteral("fe80::1") << false;
+    QTest::newRow("loopback v6") << QStringLiteral("::1") << false;
+    QTest::newRow("private lan") << QStringLiteral("192.168.1.20") << true;
+    QTest::newRow("public") << QStringLiteral("8.8.8.8") << true;
+    QTest::newRow("global v6") << QStringLiteral("2001:db8::5") << true;
+}
+
+void TestShell::routableAddresses() {
+    QFETCH(QString, address);
+    QFETCH(bool, routable);
+    QCOMPARE(connectivity::isRoutable(QHostAddress(address)), routable);
+}
+
+void TestShell::indicatorCaption_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<QString>("expected");
+    const QString designed = QStringLiteral(" Интернет радио Zarlo       ");
+    QTest::newRow("connected, playing") << true << true << QStringLiteral("Интернет радио Zarlo");
+    QTest::newRow("connected, stopped") << true << false << QStringLiteral("Интернет радио Zarlo");
+    QTest::newRow("lost while playing") << false << true << QStringLiteral("Нет соединения с интернет");
+    QTest::newRow("lost while stopped keeps the caption") << false << false << designed;
+}
+
+void TestShell::indicatorCaption() {
+    QFETCH(bool, connected);
+    QFETCH(bool, playing);
+    QFETCH(QString, expected);
+    QCOMPARE(connectivity::indicatorCaption(connected, playing, QStringLiteral(" Интернет радио Zarlo       ")),
+             expected);
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
