@@ -18,8 +18,8 @@ namespace audio::net {
 struct OpenParams {
     std::string url;
     std::string userAgent;
-    std::string proxy;              // "login:password@host:port" or "host:port"; empty: none
-    bool processPlaylists = false;  // a PLS or M3U answer opens its first stream entry
+    std::string proxy;                     // "login:password@host:port" or "host:port"; empty: none
+    bool processPlaylists = false;         // a PLS or M3U answer opens its first stream entry
     std::size_t bufferBytes = 256 * 1024;  // capacity of the audio byte buffer
 };
 
@@ -33,16 +33,23 @@ class HttpStream {
 public:
     virtual ~HttpStream() = default;
 
-    // Connects, follows at most 5 redirects (and, when asked, one playlist level), and
-    // returns once the response headers of an audio body arrived. A dead host fails within
-    // about 5 s. Returns null on failure and says why in `error` (never the proxy's login).
+    // Connects, follows at most 5 redirects (and, when asked, playlists: at most two in a
+    // chain, none visited twice), and returns once the response headers of an audio body
+    // arrived. The whole opening, playlists included, gives up after 5 s, so a dead host
+    // fails within about 5 s. Only http and https addresses are opened (also as redirect
+    // targets and playlist entries); TLS certificates are verified. A status other than 2xx
+    // and a web page (text/html that is no playlist) fail. Returns null on failure and says
+    // why in `error` (never the proxy's login or password). Once open, a stream whose server
+    // sends nothing for 10 s ends (connectionEnded, then read() reports `ended`).
     static std::unique_ptr<HttpStream> open(const OpenParams& params, std::string* error);
 
     // Copies up to `capacity` audio bytes, waiting at most `wait` for data. Never returns
     // audio across a metadata boundary: when a metadata block sits at the current position
     // it is returned (with bytes == 0) before the audio that follows it. A block of length
     // 0 is no block. The stream position of a block is the number of audio bytes returned
-    // before it.
+    // before it. A block is the server's bytes untouched: length byte × 16 bytes, the zero
+    // padding after the text included; a block cut short by the end of the connection is
+    // never returned. After close() read() reports `ended` at once.
     virtual ReadResult read(std::uint8_t* dst, std::size_t capacity,
                             std::chrono::milliseconds wait) = 0;
 

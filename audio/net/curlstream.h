@@ -1,0 +1,117 @@
+#pragma once
+// One HTTP(S) transfer run by libcurl on a thread of its own, feeding a StreamBuffer.
+//
+// Threads: start() runs on the opener's thread and waits for the final response headers.
+// The network thread (run) drives a curl multi handle; libcurl calls onHeader and onBody on
+// it. close() may come from any thread: it closes the buffer (which releases a write
+// waiting for room), wakes curl_multi_poll, joins the network thread and frees the curl
+// handles, which closes the connection.
+// m_stateMutex guards m_headers, m_pendingHeaders' hand-over, m_status, m_effectiveUrl and
+// m_error; m_headersFinal, m_done, m_closing and m_lastActivity are atomics so the network
+// thread can read them without the lock. The splitter and m_pendingHeaders belong to the
+// network thread alone.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "audio/net/httpstream.h"
+#include "audio/net/icysplitter.h"
+#include "audio/net/proxysettings.h"
+#include "audio/net/streambuffer.h"
+
+namespace audio::net {
+
+class CurlStream final : public HttpStream, private IcySink {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Request {
+        std::string url;
+        std::string userAgent;
+        ProxySettings proxy;
+        std::size_t bufferBytes = 0;
+    };
+
+    // Connects and waits until the final answer's headers are in (redirects followed) or
+    // `deadline` passes. A status other than 2xx is a failure.
+    static std::unique_ptr<CurlStream> start(const Request& request, Clock::time_point deadline,
+                                             std::string* error);
+    ~CurlStream() override;
+
+    ReadResult read(std::uint8_t* dst, std::size_t capacity,
+                    std::chrono::milliseconds wait) override;
+    std::size_t buffered() const override { return m_buffer.buffered(); }
+    std::size_t capacity() const override { return m_buffer.capacity(); }
+    bool connectionEnded() const override { return m_done; }
+    std::string header(const std::string& lowerName) const override;
+    void close() override;
+
+    // The address that finally answered, after redirects.
+    std::string effectiveUrl() const;
+    std::size_t peek(std::uint8_t* dst, std::size_t size, Clock::time_point deadline) {
+        return m_buffer.peek(dst, size, deadline);
+    }
+
+private:
+    struct CurlDeleter {
+        void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    };
+    struct MultiDeleter {
+        void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    };
+    struct ListDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+
+    explicit CurlStream(std::size_t bufferBytes);
+    bool configure(const Request& request, Clock::time_point deadline);
+    void run();
+    void finishTransfer(CURLcode result);
+    void failOpen(std::string why);
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    bool headerLine(std::string_view line);
+    void touch();
+
+    bool audio(const std::uint8_t* data, std::size_t size) override;
+    bool metadata(std::string block) override;
+
+    StreamBuffer m_buffer;
+    // The lists outlive the handles that point to them; close() frees the handles.
+    std::unique_ptr<curl_slist, ListDeleter> m_requestHeaders;
+    std::unique_ptr<curl_slist, ListDeleter> m_okAliases;
+    std::unique_ptr<CURLM, MultiDeleter> m_multi;
+    std::unique_ptr<CURL, CurlDeleter> m_easy;
+    char m_curlError[CURL_ERROR_SIZE] = {};
+    std::thread m_thread;
+    std::mutex m_closeMutex;  // serialises close() callers around the join
+
+    // Network thread only.
+    IcySplitter m_splitter;
+    std::map<std::string, std::string> m_pendingHeaders;
+    std::size_t m_pendingHeaderBytes = 0;
+
+    mutable std::mutex m_stateMutex;
+    std::condition_variable m_stateChanged;
+    std::map<std::string, std::string> m_headers;
+    long m_status = 0;
+    std::string m_effectiveUrl;
+    std::string m_error;
+
+    std::atomic<bool> m_headersFinal{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<Clock::rep> m_lastActivity{0};
+};
+
+}  // namespace audio::net
