@@ -1,0 +1,74 @@
+#include "stations/nowplaying.h"
+
+#include <QStringDecoder>
+
+namespace stations {
+namespace {
+
+// "StreamTitle=" and the opening apostrophe.
+constexpr qsizetype kTitleStartOffset = 13;
+
+bool isRemovedFromTitle(char32_t c) {
+    return c == U'/' || c == U':' || c == U'\\';
+}
+
+}  // namespace
+
+QString decodeMetadata(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    QStringDecoder cp1251("windows-1251", QStringDecoder::Flag::Stateless);
+    if (!cp1251.isValid()) return text;
+    return cp1251.decode(bytes);
+}
+
+std::optional<QString> extractTitle(const QByteArray& metadata) {
+    const qsizetype zero = metadata.indexOf('\0');
+    const QByteArray block = zero < 0 ? metadata : metadata.left(zero);
+
+    const qsizetype marker = block.indexOf("StreamTitle=");
+    if (marker < 0) return std::nullopt;
+
+    // The markers are ASCII, so their byte positions hold in either encoding; the title's
+    // bytes are decoded on their own, so the character dropped in front of the ";" is a
+    // whole character even when it takes several bytes.
+    const qsizetype start = marker + kTitleStartOffset;
+    const qsizetype semicolon = block.indexOf(';');
+    if (semicolon < 0 || semicolon - start <= 0) return QString();
+
+    const std::u32string characters =
+        decodeMetadata(block.mid(start, semicolon - start)).toStdU32String();
+    std::u32string title;
+    title.reserve(characters.size());
+    for (std::size_t i = 0; i + 1 < characters.size(); ++i)
+        if (!isRemovedFromTitle(characters[i])) title.push_back(characters[i]);
+    return QString::fromStdU32String(title);
+}
+
+TitleRead readTitle(const std::optional<std::string>& metadata) {
+    if (!metadata) return {TitleRead::Kind::NoMetadata, {}};
+    const std::optional<QString> title =
+        extractTitle(QByteArray(metadata->data(), qsizetype(metadata->size())));
+    if (!title) return {TitleRead::Kind::NoStreamTitle, {}};
+    return {TitleRead::Kind::Title, *title};
+}
+
+TitleDisplay titleDisplay(const TitleRead& read, bool balloonOption) {
+    switch (read.kind) {
+        case TitleRead::Kind::NoMetadata:
+            return {std::nullopt, QString::fromUtf8(kNoTitleTooltip), false};
+        case TitleRead::Kind::NoStreamTitle:
+            return {};
+        case TitleRead::Kind::Title:
+            break;
+    }
+    return {read.title, read.title, balloonOption};
+}
+
+int scrollLeft(int left, int labelWidth, int windowWidth) {
+    const int next = left - 1;
+    return next + labelWidth < 0 ? windowWidth : next;
+}
+
+}  // namespace stations
