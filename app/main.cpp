@@ -49,6 +49,12 @@ int main(int argc, char* argv[]) {
     QObject::connect(&terminationSignals, &TerminationSignals::received, &windows, &WindowSet::endProgram);
 
     auto* form1 = windows.add(new TForm1);
+    if (form1->audioStartFailed()) {
+        // The message has been shown; nothing else is created and nothing is saved.
+        windows.endProgram();
+        windows.deleteAll();
+        return 1;
+    }
     QObject::connect(form1, &TForm1::programEndRequested, &windows, &WindowSet::endProgram);
     auto* aboutBox = windows.add(new TAboutBox(form1->hosts().web));
     auto* form2 = windows.add(new TForm2);

@@ -5,8 +5,11 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -27,6 +30,7 @@
 #include "app/settings/paths.h"
 #include "app/themes.h"
 #include "stations/genres.h"
+#include "stations/tuner.h"
 
 using controls::menuEntry;
 using controls::named;
@@ -46,6 +50,7 @@ constexpr int kDesignedTop = 282;
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_tuner(new stations::Tuner(this)),
       m_config(settings::filePath(QStringLiteral("Config.ini"))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
@@ -83,7 +88,11 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // A window whose start-up did not start the engine leaves it to whoever did.
+    if (m_engineStarted)
+        releaseAudio();
+}
 
 void TForm1::buildMenus() {
     PopupMenu1 = named(new QMenu(this), QStringLiteral("PopupMenu1"), kProgramTitle);
@@ -91,8 +100,8 @@ void TForm1::buildMenus() {
             &TForm1::N1Click);
     connect(menuEntry(PopupMenu1, QStringLiteral("N4"), QStringLiteral("О программе"), 9), &QAction::triggered, this,
             &TForm1::N4Click);
-    // The mute toggle joins with the tuner.
-    menuEntry(PopupMenu1, QStringLiteral("N20"), QStringLiteral("Звук Выкл/Вкл"), 21);
+    connect(menuEntry(PopupMenu1, QStringLiteral("N20"), QStringLiteral("Звук Выкл/Вкл"), 21), &QAction::triggered,
+            this, &TForm1::sSpeedButton7Click);
     connect(menuEntry(PopupMenu1, QStringLiteral("N5"), QStringLiteral("Открыть чат"), 25), &QAction::triggered, this,
             &TForm1::sButton16Click);
     PopupMenu1->addSeparator();
@@ -138,8 +147,10 @@ void TForm1::buildTimers() {
     }
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    // The spectrum frames, the watchdog and the title scrolling join with their owners; the
-    // timers run from the start all the same, as those owners expect.
+    connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
+    connect(Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
+    // The spectrum frames join with the spectrum painter; the timer runs from the start all
+    // the same, as the painter expects.
     for (QTimer* timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
         timer->start();
 }
@@ -162,13 +173,49 @@ void TForm1::connectControls() {
     SettingsPage* s = m_settings;
     connect(c->sSpeedButton6, &QToolButton::clicked, this, &TForm1::sSpeedButton6Click);
     connect(c->sTrackBar1, &QSlider::valueChanged, this, &TForm1::sTrackBar1Change);
+    // Play/stop: the hidden text button and the glyph run the same handler; the glyph
+    // presses the text button so that both are one control.
+    connect(c->sButton1, &QPushButton::clicked, this, &TForm1::sButton1Click);
+    connect(c->sSpeedButton2, &QToolButton::clicked, c->sButton1, &QPushButton::click);
+    // The listener's choices only: selections made by the program tune by their own steps.
+    connect(c->sComboBox1, &QComboBox::activated, this, &TForm1::sComboBox1Change);
+    connect(s->sComboBox2, &QComboBox::activated, this, &TForm1::sComboBox2Change);
+    connect(s->sRadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            sRadioButton1Click();
+    });
+    connect(s->sRadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            sRadioButton2Click();
+    });
+    connect(c->sImage1, &QToolButton::clicked, this, &TForm1::sSpeedButton7Click);
+    connect(c->sSpeedButton7, &QToolButton::clicked, this, &TForm1::sSpeedButton7Click);
+    c->Label2->installEventFilter(this);
+    connect(m_tuner, &stations::Tuner::songChanged, this, &TForm1::SongChangeProc);
+    for (int b = 0; b < int(m_equalizer->bands.size()); ++b)
+        connect(m_equalizer->bands[std::size_t(b)], &QSlider::valueChanged, this, [this, b] { bandChange(b); });
+    connect(m_equalizer->sTrackBar13, &QSlider::valueChanged, this, &TForm1::sTrackBar13Change);
+
+    connect(s->sComboBox25, &QComboBox::activated, this, &TForm1::sComboBox25Change);
+    connect(c->sSpeedButton8, &QToolButton::clicked, this, &TForm1::sSpeedButton8Click);
+    connect(s->ed_ProxyServer, &QLineEdit::textChanged, this, &TForm1::ed_ProxyServerChange);
+    connect(s->sCheckBox2, &QCheckBox::clicked, this, &TForm1::ed_ProxyServerChange);
+    connect(s->sButton14, &QPushButton::clicked, this, &TForm1::sButton14Click);
+    const std::pair<const char*, void (TForm1::*)()> bufferEntries[] = {
+        {"default1", &TForm1::default1Click}, {"N01", &TForm1::N01Click}, {"N110", &TForm1::N110Click},
+        {"N111", &TForm1::N111Click},         {"N21", &TForm1::N21Click}, {"N22", &TForm1::N22Click},
+        {"N31", &TForm1::N31Click},           {"N32", &TForm1::N32Click}, {"N41", &TForm1::N41Click},
+        {"N42", &TForm1::N42Click},           {"N51", &TForm1::N51Click}};
+    for (const auto& [name, handler] : bufferEntries) {
+        if (auto* entry = s->PopupMenu4->findChild<QAction*>(QString::fromLatin1(name)))
+            connect(entry, &QAction::triggered, this, handler);
+    }
     for (int g = 0; g < ControlPage::kGenreListCount; ++g)
         connect(c->genreLists[std::size_t(g)], &QComboBox::activated, this, [this, g] { genreListChange(g); });
     connect(s->sTrackBar14, &QSlider::valueChanged, this, &TForm1::sTrackBar14Change);
     connect(s->sTrackBar2, &QSlider::valueChanged, this, &TForm1::sTrackBar2Change);
     connect(s->sComboBox3, &QComboBox::activated, this, &TForm1::sComboBox3Select);
     connect(s->sCheckBox5, &QCheckBox::toggled, this, &TForm1::sCheckBox5Click);
-    connect(s->sButton14, &QPushButton::clicked, this, [s] { s->PopupMenu4->popup(QCursor::pos()); });
     connect(s->sButton10, &QPushButton::clicked, this, &TForm1::sButton10Click);
     connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
@@ -222,11 +269,6 @@ void TForm1::sCheckBox5Click() {
     m_control->sLabelFX1->setVisible(m_settings->sCheckBox5->isChecked());
 }
 
-void TForm1::sTrackBar1Change() {
-    // The stream's volume joins with the tuner.
-    m_control->Label12->setText(QString::number(m_control->sTrackBar1->value()));
-}
-
 void TForm1::sTrackBar14Change() {
     m_settings->Label5->setText(QString::number(m_settings->sTrackBar14->value()));
 }
@@ -250,6 +292,13 @@ void TForm1::Timer2Timer() {
     // The play button's caption is the playing state.
     setWindowTitle(connectivity::indicatorCaption(connectivity::hasConnection(),
                                                   m_control->sButton1->text() == kStopCaption, windowTitle()));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_control->Label2 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        Label2Click();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -2,7 +2,9 @@
 // The main window: six pages, the tray icon and its menu, the pop-up menus and the timers.
 // The window only composes: each page is its own class; this class wires the connections in
 // one place (tform1.cpp), runs the start-up (tform1startup.cpp), the genre lists and the
-// address composition (tform1genres.cpp) and the destroy step (tform1shutdown.cpp).
+// address composition (tform1genres.cpp), the tuner's handlers and the now-playing title
+// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp) and the destroy step
+// (tform1shutdown.cpp).
 
 #include <QDialog>
 #include <QPointer>
@@ -11,6 +13,8 @@
 #include "app/settings/hosts.h"
 #include "app/settings/inifile.h"
 #include "stations/catalog.h"
+#include "stations/nowplaying.h"
+#include "stations/streamsound.h"
 
 class ChatPage;
 class ControlPage;
@@ -22,12 +26,16 @@ class QTabWidget;
 class QTimer;
 class SettingsPage;
 class UpdatesPage;
+namespace stations {
+class Tuner;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // Builds the window and runs the start-up (FormCreate).
     explicit TForm1(QWidget* parent = nullptr);
+    // Frees the stream, and the engine when this window started it.
     ~TForm1() override;
 
     // Destroy step: autostart, the main writing of Config.ini, the favourites.
@@ -58,6 +66,11 @@ public:
     void setChatWindow(QWidget* chatWindow) { m_chatWindow = chatWindow; }
 
     const settings::Hosts& hosts() const { return m_hosts; }
+    // The engine side of the player: the current stream and every engine call.
+    stations::Tuner* tuner() const { return m_tuner; }
+    // True when the start-up ended at the audio initialisation on the stored output device;
+    // the program then ends without restoring or saving anything.
+    bool audioStartFailed() const { return m_audioStartFailed; }
     // The master list's text: the chosen channel's name, or the text it shows while nothing
     // is chosen.
     QString channelListText() const;
@@ -81,18 +94,60 @@ public:
     void genreListChange(int genre);
     // Controls whose change actions belong to the shell.
     void sCheckBox5Click();
-    void sTrackBar1Change();
     void sTrackBar14Change();
     void sTrackBar2Change();
     void sComboBox3Select();
     void Timer1Timer();
     void Timer2Timer();
 
+    // Tuner: play/stop, master list, server, quality, watchdog, volume, mute.
+    void sButton1Click();
+    void sComboBox1Change();
+    void sComboBox2Change();
+    void sRadioButton1Click();
+    void sRadioButton2Click();
+    void Timer4Timer();
+    void sTrackBar1Change();
+    void sSpeedButton7Click();
+    // Equalizer and balance on the current stream.
+    void bandChange(int band);
+    void sTrackBar13Change();
+    // The record control back to idle, the stream's encoders stopped.
+    void EndRecording();
+    // Now-playing title: read from the current stream into the label, tray tooltip, balloon.
+    void RefreshTitle();
+    // The song-change notification's work, on this window's thread.
+    void SongChangeProc();
+    void Label2Click();
+    void Timer5Timer();
+
+    // Audio engine: output device, refresh, proxy switch, buffer menu (entry 0 "Default",
+    // 1 .. 10 seconds).
+    void sComboBox25Change();
+    void sSpeedButton8Click();
+    void ed_ProxyServerChange();
+    void sButton14Click();
+    void bufferMenuClick(int entry);
+    void default1Click() { bufferMenuClick(0); }
+    void N01Click() { bufferMenuClick(1); }
+    void N110Click() { bufferMenuClick(2); }
+    void N111Click() { bufferMenuClick(3); }
+    void N21Click() { bufferMenuClick(4); }
+    void N22Click() { bufferMenuClick(5); }
+    void N31Click() { bufferMenuClick(6); }
+    void N32Click() { bufferMenuClick(7); }
+    void N41Click() { bufferMenuClick(8); }
+    void N42Click() { bufferMenuClick(9); }
+    void N51Click() { bufferMenuClick(10); }
+
 signals:
     // Any way to end the program (close command, "Выход"); the program entry ends it.
     void programEndRequested();
+    // The tray balloon was asked to show `message` (as handed to the tray icon).
+    void titleBalloonShown(const QString& message);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -112,6 +167,22 @@ private:
 
     void buildAddress(stations::Quality quality);
     void selectAndPlay(const QString& name, int masterIndex);
+
+    // Parts of the start-playback sequence: the preparation (end of recording, station
+    // name, mute reset, proxy copy), the creation and play of the stream up to the spectrum
+    // clock, and the playing state of the controls.
+    void prepareStart(bool takeStationName);
+    void startStream(bool resetFavourites);
+    void showPlaying();
+    void showStopped();
+    // Address step for the checked quality.
+    void composeAddress();
+    void resetMute();
+    // What a new stream receives from the sliders: volume, balance and the ten band gains
+    // (ApplyEqualizer's values).
+    stations::SoundSettings sliderSound() const;
+    void applyTitle(const stations::TitleRead& read);
+    void showTitleText(const QString& text);
     void hideToTray();
 
     // Start-up sequence, in order.
@@ -127,7 +198,9 @@ private:
     void restoreOutputDevice();
     void loadAacPlugin();
     void setPlaylistProcessing();
-    void initAudio();
+    // The output on the chosen device. False when the stored device failed: the message has
+    // been shown and the start-up ends here.
+    bool initAudio();
     void openSettingsFiles();
     void restoreSettings();
     void applyTheme();
@@ -150,6 +223,13 @@ private:
     UpdatesPage* m_updates;
     MyStationsPage* m_myStations;
     ChatPage* m_chat;
+
+    stations::Tuner* m_tuner;
+    // The output device index read at start-up: -1 none chosen. Kept apart from the list,
+    // which cannot select a device that is gone.
+    int m_storedDevice = -1;
+    bool m_audioStartFailed = false;
+    bool m_engineStarted = false;
 
     settings::IniFile m_config;
     settings::Hosts m_hosts;

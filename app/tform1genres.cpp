@@ -46,13 +46,12 @@ void TForm1::genreListChange(int genre) {
 
 void TForm1::selectAndPlay(const QString& name, int masterIndex) {
     m_control->Label14->setText(name);
+    resetMute();
+    controls::setImageIndex(m_control->sSpeedButton2, 0);
+    EndRecording();
+    // Selected without the list's change action: the press below tunes it.
     controls::selectQuietly(m_control->sComboBox1, masterIndex);
     startSelectedChannel();
-}
-
-void TForm1::startSelectedChannel() {
-    // The tuner joins here: the current stream is stopped and freed, the play control set to
-    // stopped and then pressed, which tunes the selected channel.
 }
 
 void TForm1::BuildAddress128K() {

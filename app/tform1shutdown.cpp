@@ -23,6 +23,10 @@
 namespace config = settings::config;
 
 void TForm1::FormDestroy() {
+    // A start-up that ended at the audio initialisation restored nothing: saving now would
+    // put the defaults over the listener's settings, favourites and autostart entry.
+    if (m_audioStartFailed)
+        return;
     applyAutostart();
     writeSettings();
     saveFavourites();
@@ -79,8 +83,4 @@ void TForm1::saveFavourites() {
         entries << m_control->sComboBox4->itemText(i);
     settings::IniFile file(settings::filePath(QStringLiteral("favorites.ini")));
     favourites::save(file, entries);
-}
-
-void TForm1::releaseAudio() {
-    // The audio engine joins here: the engine is released.
 }

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/controls.h"
@@ -25,6 +26,7 @@
 #include "app/settings/paths.h"
 #include "app/themes.h"
 #include "app/tform1.h"
+#include "stations/tuner.h"
 
 namespace config = settings::config;
 
@@ -57,7 +59,8 @@ void TForm1::FormCreate() {
     restoreOutputDevice();       // 14
     loadAacPlugin();             // 15
     setPlaylistProcessing();     // 16
-    initAudio();                 // 17
+    if (!initAudio())            // 17
+        return;
     openSettingsFiles();         // 18
     restoreSettings();           // 19
     applyTheme();                // 20
@@ -74,14 +77,6 @@ void TForm1::checkForUpdateAtStartup() {
 void TForm1::fillThemes() {
     themes::switchOn();
     m_settings->sComboBox3->addItems(themes::names());
-}
-
-void TForm1::copyProxyText() {
-    // The audio engine joins here: the proxy field's text goes into the engine's proxy buffer.
-}
-
-void TForm1::setNetPreBuffer() {
-    // The audio engine joins here: network pre-buffering 0, playback starts at once.
 }
 
 void TForm1::resetControls() {
@@ -111,28 +106,12 @@ void TForm1::LoadIniFiles() {
     m_myStations->loadIniFiles(settings::IniFile(settings::filePath(QStringLiteral("Mystation.ini"))));
 }
 
-void TForm1::listOutputDevices() {
-    // The audio engine joins here: sComboBox25 lists the output devices 1, 2, 3 ...
-}
-
 void TForm1::restoreOutputDevice() {
     QComboBox* devices = m_settings->sComboBox25;
-    controls::selectQuietly(devices, config::read(m_config, config::KeyName{config::kOutputDeviceIndex.section,
-                                                                             config::kOutputDeviceIndex.key},
-                                                  devices->currentIndex()));
-}
-
-void TForm1::loadAacPlugin() {
-    // The audio engine joins here (AAC decoding is built into the engine).
-}
-
-void TForm1::setPlaylistProcessing() {
-    // The audio engine joins here: playlist processing on.
-}
-
-void TForm1::initAudio() {
-    // The audio engine joins here: initialisation on the chosen output device; when a chosen
-    // device fails, "Cannot start default recording device!" and the program ends.
+    m_storedDevice = config::read(
+        m_config, config::KeyName{config::kOutputDeviceIndex.section, config::kOutputDeviceIndex.key},
+        devices->currentIndex());
+    controls::selectQuietly(devices, m_storedDevice);
 }
 
 void TForm1::openSettingsFiles() {
@@ -233,7 +212,20 @@ void TForm1::composeInitialAddress() {
 }
 
 void TForm1::createInitialStream() {
-    // The tuner joins here: the stream of Label1 is created with the volume, pan and
-    // equalizer, played when autoplay is on (play controls then show the playing state), the
-    // title is read, the song-change notification attached and the spectrum clock enabled.
+    const bool autoplay = m_settings->sCheckBox1->isChecked();
+    m_tuner->stopAndFree();
+    // Agent, creation, volume, pan and ApplyEqualizer with the restored sliders.
+    m_tuner->createStream(m_control->Label1->text(), sliderSound());
+    if (autoplay) {
+        m_tuner->play(false);
+        controls::setImageIndex(m_control->sSpeedButton2, 1);
+    }
+    RefreshTitle();
+    m_tuner->attachSongChange();
+    if (!Timer3->isActive())
+        Timer3->start();
+    if (autoplay) {
+        m_control->sButton1->setText(QStringLiteral("Остановить"));
+        controls::setTag(m_control->sButton1, 1);
+    }
 }

@@ -42,13 +42,20 @@ QPushButton* hiddenButton(QWidget* parent, const QString& name, const QString& c
 }  // namespace
 
 ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
-    Label2 = named(new QLabel(this), QStringLiteral("Label2"), QStringLiteral("Название песни"));
+    // The title moves by itself (one pixel per tick), so it lies on a strip without a layout
+    // that would put it back; the strip clips what has left the page.
+    titleStrip = new QWidget(this);
+    titleStrip->setObjectName(QStringLiteral("titleStrip"));
+    Label2 = named(new QLabel(titleStrip), QStringLiteral("Label2"), QStringLiteral("Название песни"));
     Label2->setTextFormat(Qt::PlainText);
     Label2->setToolTip(QStringLiteral("Копировать в буфер"));
     Label2->setCursor(Qt::PointingHandCursor);
     QFont titleFont = Label2->font();
     titleFont.setPixelSize(13);
     Label2->setFont(titleFont);
+    Label2->move(0, 0);
+    titleStrip->setFixedHeight(Label2->fontMetrics().height() + 2);
+    titleStrip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     sImage1 = named(new QToolButton(this), QStringLiteral("sImage1"), QStringLiteral("Выключить звук"));
     sImage1->setAutoRaise(true);
@@ -153,7 +160,7 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     // buttons; favourites and video; the button panel.
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(3, 3, 3, 3);
-    grid->addWidget(Label2, 0, 0, 1, 4);
+    grid->addWidget(titleStrip, 0, 0, 1, 4);
     grid->addWidget(sImage1, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(PaintBox1, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(sLabelFX1, 1, 2, 1, 2, Qt::AlignRight | Qt::AlignBottom);

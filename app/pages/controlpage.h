@@ -22,7 +22,8 @@ public:
 
     explicit ControlPage(QWidget* parent = nullptr);
 
-    QLabel* Label2;            // now-playing title
+    QWidget* titleStrip;       // the band the title scrolls through; it has no layout
+    QLabel* Label2;            // now-playing title, on titleStrip
     QToolButton* sImage1;      // mute picture
     PaintBox* PaintBox1;       // spectrum
     QToolButton* sSpeedButton1;  // search

@@ -510,7 +510,8 @@ void TestMainWindow::timersTrayAndFlags() {
         QCOMPARE(control->property("Tag"), QVariant(0));
     }
 
-    QCOMPARE(m_form1->TrayIcon1->toolTip(), QStringLiteral("Интернет радио Zarlo"));
+    // The start-up's title refresh found no stream, hence no metadata.
+    QCOMPARE(m_form1->TrayIcon1->toolTip(), QStringLiteral("Нет названия"));
     QCOMPARE(m_form1->TrayIcon1->contextMenu(), m_form1->PopupMenu1);
     // Only the main window is shown at start; nothing here has been shown yet.
     QVERIFY(!m_about->isVisible() && !m_form2->isVisible() && !m_player->isVisible());

@@ -1,5 +1,6 @@
-// The real program as a child process: first start without Config.ini and a round trip of
-// every setting, each ended by a termination signal as a session logout would end it.
+// The real program as a child process: first start without Config.ini, a round trip of
+// every setting, and a start-up that stops at a stored output device that fails; each ended
+// by a termination signal as a session logout would end it.
 //
 // The program keeps its settings beside its executable when that folder is writable, so each
 // case copies the executable into a temporary folder: the program then reads and writes
@@ -123,6 +124,7 @@ private slots:
     void firstStartThenSignal_data();
     void firstStartThenSignal();
     void settingsRoundTrip();
+    void storedDeviceThatFailsEndsTheProgram();
 
 private:
     // Copies the program into `dir`, runs it, ends it with `signalNumber` once it catches
@@ -265,6 +267,59 @@ void TestRadioProcess::settingsRoundTrip() {
     QFile entry(dir.filePath(QStringLiteral("xdg/autostart/zarlo-radio.desktop")));
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QVERIFY(entry.readAll().contains((QStringLiteral("\nExec=") + dir.filePath(QStringLiteral("radio")) + u'\n').toUtf8()));
+}
+
+void TestRadioProcess::storedDeviceThatFailsEndsTheProgram() {
+    // An output device index from a machine with more outputs: the start-up stops at the
+    // audio initialisation with its message, and the end saves nothing over the listener's
+    // files (the settings were never read, so the defaults would be written).
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray config = "[sComboBox]\nsComboBox25ItemIndex=7\nsComboBox1ItemIndex=3\n[Volue]\nstrackbar1=33\n"
+                              "[Main]\nsCheckBox6Checked=1\n";
+    const QByteArray favourites = "[Favorites]\nCount=1\nItem0=Disco\n";
+    const QByteArray autostartEntry = "[Desktop Entry]\nName=Интернет радио Zarlo\n";
+    const QHash<QString, QByteArray> files{{QStringLiteral("Config.ini"), config},
+                                           {QStringLiteral("favorites.ini"), favourites},
+                                           {QStringLiteral("xdg/autostart/zarlo-radio.desktop"), autostartEntry}};
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("xdg/autostart")));
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(dir.filePath(it.key()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(it.value());
+    }
+
+    const QString program = dir.filePath(QStringLiteral("radio"));
+    QVERIFY(QFile::copy(QStringLiteral(RADIO_EXECUTABLE), program));
+    QProcess radio;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg")));
+    radio.setProcessEnvironment(env);
+    radio.setWorkingDirectory(dir.path());
+    radio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    radio.start(program, {});
+    QVERIFY2(radio.waitForStarted(5000), qPrintable(radio.errorString()));
+    QElapsedTimer waited;
+    waited.start();
+    while (!catchesSigterm(radio.processId()) && waited.elapsed() < 15000 && radio.state() == QProcess::Running)
+        QTest::qWait(20);
+    QVERIFY(catchesSigterm(radio.processId()));
+    // The message box waits for the listener; a session logout ends the program there.
+    QVERIFY(!radio.waitForFinished(1500));
+    QCOMPARE(::kill(pid_t(radio.processId()), SIGTERM), 0);
+    if (!radio.waitForFinished(15000)) {
+        radio.kill();
+        radio.waitForFinished(5000);
+        QFAIL("the program did not end");
+    }
+    QCOMPARE(radio.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(radio.exitCode(), 1);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        QFile file(dir.filePath(it.key()));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
+        QCOMPARE(file.readAll(), it.value());
+    }
 }
 
 QTEST_MAIN(TestRadioProcess)
