@@ -16,12 +16,11 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
-constexpr double kPeak = 0.5;        // -6 dBFS: audible, never harsh
+constexpr double kPeak = 0.5;             // -6 dBFS: audible, never harsh
 constexpr double kAttackSeconds = 0.005;  // avoids a click at the start
 
 void putLe(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -44,14 +43,15 @@ int main(int argc, char** argv) {
     wav.reserve(44 + dataBytes);
     for (char c : {'R', 'I', 'F', 'F'}) wav.push_back(static_cast<unsigned char>(c));
     putLe(wav, 36 + dataBytes, 4);
-    for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) wav.push_back(static_cast<unsigned char>(c));
-    putLe(wav, 16, 4);                       // fmt chunk size
-    putLe(wav, 1, 2);                        // PCM
+    for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '})
+        wav.push_back(static_cast<unsigned char>(c));
+    putLe(wav, 16, 4);  // fmt chunk size
+    putLe(wav, 1, 2);   // PCM
     putLe(wav, kChannels, 2);
     putLe(wav, kRate, 4);
-    putLe(wav, kRate * kChannels * 2, 4);    // bytes per second
-    putLe(wav, kChannels * 2, 2);            // block align
-    putLe(wav, 16, 2);                       // bits per sample
+    putLe(wav, kRate * kChannels * 2, 4);  // bytes per second
+    putLe(wav, kChannels * 2, 2);          // block align
+    putLe(wav, 16, 2);                     // bits per sample
     for (char c : {'d', 'a', 't', 'a'}) wav.push_back(static_cast<unsigned char>(c));
     putLe(wav, dataBytes, 4);
 
@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
         const double t = double(i) / kRate;
         const double attack = std::min(1.0, t / kAttackSeconds);
         const double decay = std::cos(0.5 * std::numbers::pi * t / duration);  // 1 -> 0
-        const double sample = kPeak * attack * decay * std::sin(2 * std::numbers::pi * frequency * t);
+        const double sample =
+            kPeak * attack * decay * std::sin(2 * std::numbers::pi * frequency * t);
         const auto value = static_cast<std::int16_t>(std::lround(sample * 32767));
-        for (int c = 0; c < kChannels; ++c)
-            putLe(wav, static_cast<std::uint16_t>(value), 2);
+        for (int c = 0; c < kChannels; ++c) putLe(wav, static_cast<std::uint16_t>(value), 2);
     }
 
     std::FILE* file = std::fopen(argv[1], "wb");

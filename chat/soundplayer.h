@@ -1,0 +1,30 @@
+#pragma once
+// The chat's signals, played through the audio engine on the listener's output. Playing is
+// fire and forget; a new sound cuts off the one still playing. A missing file, or an engine
+// that is not initialised, plays nothing and reports nothing.
+
+#include <QString>
+
+#include "audio/engine.h"
+
+namespace chat {
+
+class SoundPlayer {
+public:
+    // `folder` holds the sound files.
+    explicit SoundPlayer(QString folder);
+    ~SoundPlayer();
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+
+    void play(const QString& fileName);
+
+    // resources/Sounds beside the executable, whatever the working folder.
+    static QString defaultFolder();
+
+private:
+    QString m_folder;
+    audio::Handle m_current = 0;
+};
+
+}  // namespace chat
