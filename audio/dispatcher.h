@@ -1,0 +1,41 @@
+#pragma once
+// The engine thread that runs user callbacks (syncs), so neither the output thread nor a
+// decoder thread ever calls user code. It runs posted jobs in order and, between them, a
+// poll function that returns how long until it wants to run again (nullopt: until woken).
+// Threads: any thread posts or wakes; the dispatcher thread runs jobs and the poll with no
+// lock of its own held. m_mutex guards m_jobs, m_woken and m_quit.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace audio {
+
+class Dispatcher {
+public:
+    using Poll = std::function<std::optional<std::chrono::milliseconds>()>;
+
+    explicit Dispatcher(Poll poll);
+    ~Dispatcher();
+
+    void post(std::function<void()> job);
+    void wake();
+    bool onDispatcherThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void run();
+
+    Poll m_poll;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_woken = false;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+}  // namespace audio

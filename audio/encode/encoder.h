@@ -1,0 +1,61 @@
+#pragma once
+// One encoder: a program started without a shell that reads a WAV stream on its standard
+// input. Threads: the output thread calls push() (lock-free ring, never blocks, drops what
+// does not fit); a writer thread of the encoder's own drains the ring into the pipe; control
+// threads call finish(). After the input is closed the writer waits for the program and is
+// then joined by the reaper thread (see reaper in encoder.cpp), so no caller waits for it.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/spscring.h"
+
+namespace audio::encode {
+
+class Encoder : public std::enable_shared_from_this<Encoder> {
+public:
+    // Starts `argv[0]` (searched in PATH when it holds no "/"). Null when it cannot start.
+    static std::shared_ptr<Encoder> start(const std::vector<std::string>& argv,
+                                          std::string* error);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    // Output thread: converts interleaved stereo float frames to 16-bit and queues them.
+    void push(const float* frames, std::size_t count);
+    // Frames queued so far (and dropped ones), i.e. the queue position of the next push.
+    std::uint64_t queuedFrames() const { return m_ring.written() + m_dropped.load(); }
+    std::uint64_t droppedFrames() const { return m_dropped.load(); }
+
+    // Any thread: the program gets the frames queued before `endPosition` (a value of
+    // queuedFrames()), then its input closes. Idempotent.
+    void finish(std::uint64_t endPosition);
+    void finishNow() { finish(queuedFrames()); }
+    bool finished() const { return m_done.load(); }
+    int pid() const { return m_pid; }
+
+private:
+    Encoder();
+    void writerLoop();
+    bool writeAll(const std::uint8_t* data, std::size_t size);
+    void reapChild();
+
+    int m_pid = -1;
+    int m_fd = -1;  // writer thread only once started
+    SpscRing<std::int16_t> m_ring;
+    std::vector<std::int16_t> m_convert;  // output thread only
+    std::atomic<std::uint64_t> m_dropped{0};
+    std::atomic<std::uint64_t> m_end{UINT64_MAX};
+    std::atomic<bool> m_finishing{false};
+    std::atomic<bool> m_done{false};
+    std::thread m_writer;
+};
+
+// Waits for every finished encoder's program (bounded); used when the engine ends.
+void joinFinishedEncoders();
+
+}  // namespace audio::encode

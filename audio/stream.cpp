@@ -1,0 +1,348 @@
+// Threads and locks: see stream.h (decoder thread, output thread, dispatcher).
+#include "audio/stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/encode/encoder.h"
+#include "audio/log.h"
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace audio {
+
+namespace {
+
+constexpr std::size_t kScratchFrames = 4096;
+// Format detection reads at most this much of a network stream: enough for every codec we
+// play, small enough to start at once.
+constexpr int kProbeBytes = 16 * 1024;
+// Time allowed for the first bytes of a format that the server announced but never sends.
+constexpr auto kProbeTimeout = std::chrono::seconds(5);
+// Each wait for network data; the decoder checks for a stop request between waits.
+constexpr auto kReadSlice = std::chrono::milliseconds(100);
+constexpr auto kPreBufferPoll = std::chrono::milliseconds(20);
+// Minimum playback buffer: the output takes up to ~150 ms at a time.
+constexpr int kMinBufferMs = 250;
+
+void flushDenormalsToZero() {
+#if defined(__SSE__)
+    // Filter tails decay into denormals, which are slow on x86.
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+#endif
+}
+
+}  // namespace
+
+Stream::Stream(const Options& options, std::shared_ptr<output::Output> output, Hooks hooks)
+    : m_options(options), m_output(std::move(output)), m_hooks(std::move(hooks)),
+      m_ring(static_cast<std::size_t>(std::max(options.bufferMs, kMinBufferMs)) *
+                 decode::kOutputRate / 1000,
+             2),
+      m_effects(decode::kOutputRate), m_history(kHistoryFrames * 2, 0.f),
+      m_scratch(kScratchFrames * 2) {}
+
+Stream::~Stream() { shutdown(); }
+
+std::shared_ptr<Stream> Stream::openUrl(const net::OpenParams& params, const Options& options,
+                                        std::shared_ptr<output::Output> output, Hooks hooks,
+                                        std::string* error) {
+    std::shared_ptr<Stream> s(new Stream(options, std::move(output), std::move(hooks)));
+    s->m_net = net::HttpStream::open(params, error);
+    if (!s->m_net) return nullptr;
+    s->m_openDeadline = std::chrono::steady_clock::now() + kProbeTimeout;
+    Stream* raw = s.get();
+    s->m_decoder = decode::Decoder::openReader(
+        [raw](std::uint8_t* dst, int size) { return raw->readNetwork(dst, size); }, kProbeBytes,
+        error);
+    if (!s->m_decoder) {
+        s->m_net->close();
+        return nullptr;
+    }
+    s->m_openDeadline = {};
+    return s;
+}
+
+std::shared_ptr<Stream> Stream::openFile(const std::string& path, const Options& options,
+                                         std::shared_ptr<output::Output> output, Hooks hooks,
+                                         std::string* error) {
+    std::shared_ptr<Stream> s(new Stream(options, std::move(output), std::move(hooks)));
+    s->m_decoder = decode::Decoder::openFile(path, error);
+    if (!s->m_decoder) return nullptr;
+    return s;
+}
+
+int Stream::readNetwork(std::uint8_t* dst, int size) {
+    for (;;) {
+        if (stopRequested()) return AVERROR_EXIT;
+        const net::ReadResult r = m_net->read(dst, static_cast<std::size_t>(size), kReadSlice);
+        if (r.metadata && !r.metadata->empty()) onMetadata(m_netBytes, *r.metadata);
+        if (r.bytes > 0) {
+            m_netBytes += static_cast<std::int64_t>(r.bytes);
+            return static_cast<int>(r.bytes);
+        }
+        if (r.ended) return AVERROR_EOF;
+        if (m_openDeadline != std::chrono::steady_clock::time_point{} &&
+            std::chrono::steady_clock::now() > m_openDeadline)
+            return AVERROR(ETIMEDOUT);
+    }
+}
+
+bool Stream::nothingHeard() {
+    output::OutputLock lock(*m_output);
+    return heardFrame(m_output->heardFrames()) == 0;
+}
+
+void Stream::onMetadata(std::int64_t position, std::string text) {
+    // A block is padded with zero bytes to its slot size: they are no part of the text.
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    if (text.empty()) return;
+    // Servers repeat the current block; only a different one is news.
+    if (text == m_lastBlock) return;
+    const bool first = m_lastBlock.empty();
+    m_lastBlock = text;
+    if (first && nothingHeard()) {
+        // The stream's first block, and nothing of it has been heard: it describes the
+        // stream from its start. Later blocks mark the audio that follows them.
+        setTags(std::move(text));
+        if (m_hooks.applyNow) m_hooks.applyNow(shared_from_this());
+        return;
+    }
+    m_metaPending.emplace_back(position, std::move(text));
+}
+
+void Stream::placeMarkers(std::int64_t packetPos, std::uint64_t firstFrame) {
+    bool added = false;
+    while (!m_metaPending.empty() && (packetPos < 0 || m_metaPending.front().first <= packetPos)) {
+        std::lock_guard lock(m_markerMutex);
+        m_markers.push_back({firstFrame, std::move(m_metaPending.front().second)});
+        m_metaPending.pop_front();
+        added = true;
+    }
+    if (added && m_hooks.markerAdded) m_hooks.markerAdded();
+}
+
+void Stream::startDecoding() {
+    m_stop.store(false);
+    m_thread = std::thread([this] { decodeLoop(); });
+}
+
+void Stream::stopDecoder() {
+    {
+        std::lock_guard lock(m_decodeMutex);
+        m_stop.store(true);
+    }
+    m_decodeWake.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void Stream::shutdown() {
+    if (m_net) m_net->close();
+    stopDecoder();
+}
+
+bool Stream::dead() const {
+    if (m_decodeFailed.load()) return true;
+    return m_net ? m_net->connectionEnded() : false;
+}
+
+void Stream::waitPreBuffer() {
+    if (!m_net || m_options.preBufferPercent <= 0) return;
+    const std::size_t want = m_net->capacity() * static_cast<std::size_t>(
+                                                     std::min(m_options.preBufferPercent, 100)) / 100;
+    std::unique_lock lock(m_decodeMutex);
+    while (!stopRequested() && m_net->buffered() < want && !m_net->connectionEnded())
+        m_decodeWake.wait_for(lock, kPreBufferPoll);
+}
+
+void Stream::decodeLoop() {
+    flushDenormalsToZero();
+    waitPreBuffer();
+    // When the buffer is full, look again after a third of it has played: two thirds are
+    // still there to cover the decoding that follows.
+    const auto fullWait = std::chrono::milliseconds(
+        std::clamp(std::max(m_options.bufferMs, kMinBufferMs) / 3, 10, 200));
+    std::vector<float> pcm;
+    std::size_t written = 0;  // frames of pcm already in the ring
+    bool ended = false;
+    while (!stopRequested()) {
+        const std::size_t frames = pcm.size() / 2;
+        if (written < frames) {
+            written += m_ring.write(pcm.data() + written * 2, frames - written);
+            if (written < frames) {
+                std::unique_lock lock(m_decodeMutex);
+                m_decodeWake.wait_for(lock, fullWait, [this] { return stopRequested(); });
+                continue;
+            }
+        }
+        if (ended) break;
+        pcm.clear();
+        written = 0;
+        std::int64_t packetPos = -1;
+        const decode::Decoder::Status status = m_decoder->decode(pcm, &packetPos);
+        if (status == decode::Decoder::Status::Error) {
+            log::write(log::Level::Warning, "stream data cannot be decoded");
+            m_decodeFailed.store(true);
+            break;
+        }
+        placeMarkers(packetPos, m_framesProduced);
+        const std::size_t got = pcm.size() / 2;
+        if (got > 0) {
+            m_effects.process(pcm.data(), got);
+            m_framesProduced += got;
+        }
+        if (status == decode::Decoder::Status::End) ended = true;
+    }
+    if (ended || stopRequested()) m_decodeEnded.store(true);
+    if (m_decodeFailed.load()) m_decodeEnded.store(true);
+}
+
+bool Stream::rewind() {
+    if (m_net) return false;
+    {
+        output::OutputLock lock(*m_output);
+        m_play.playing = false;
+        m_play.paused = false;
+    }
+    stopDecoder();
+    if (!m_decoder->rewind()) return false;
+    // The output does not touch a stream that is not playing, so both ring sides are idle.
+    m_ring.reset();
+    m_effects.reset();
+    m_framesProduced = 0;
+    {
+        output::OutputLock lock(*m_output);
+        m_spanCount = 0;
+        m_spanNext = 0;
+    }
+    {
+        std::lock_guard lock(m_markerMutex);
+        m_markers.clear();
+    }
+    m_decodeEnded.store(false);
+    m_decodeFailed.store(false);
+    startDecoding();
+    return true;
+}
+
+std::optional<std::string> Stream::tags() const {
+    std::lock_guard lock(m_tagMutex);
+    return m_tags;
+}
+
+void Stream::setTags(std::string text) {
+    std::lock_guard lock(m_tagMutex);
+    m_tags = std::move(text);
+}
+
+void Stream::addSync(Handle sync, SyncProc proc, void* user) {
+    std::lock_guard lock(m_syncMutex);
+    m_syncs.push_back({sync, std::move(proc), user});
+}
+
+void Stream::fireSyncs() {
+    std::vector<Sync> syncs;
+    {
+        std::lock_guard lock(m_syncMutex);
+        syncs = m_syncs;
+    }
+    for (const Sync& s : syncs)
+        if (s.proc) s.proc(s.handle, handle(), 0, s.user);
+}
+
+std::vector<Stream::Marker> Stream::takeDueMarkers(std::uint64_t heard) {
+    std::vector<Marker> due;
+    std::lock_guard lock(m_markerMutex);
+    while (!m_markers.empty() && m_markers.front().frame <= heard && heard > 0) {
+        due.push_back(std::move(m_markers.front()));
+        m_markers.pop_front();
+    }
+    return due;
+}
+
+std::optional<std::uint64_t> Stream::nextMarkerFrame() const {
+    std::lock_guard lock(m_markerMutex);
+    if (m_markers.empty()) return std::nullopt;
+    return m_markers.front().frame;
+}
+
+std::size_t Stream::render(float* out, std::size_t frames, std::uint64_t position) {
+    const float volume = m_play.volume.load(std::memory_order_relaxed);
+    const float pan = m_play.pan.load(std::memory_order_relaxed);
+    const float targetL = volume * (pan > 0.f ? 1.f - pan : 1.f);
+    const float targetR = volume * (pan < 0.f ? 1.f + pan : 1.f);
+    if (!m_gainsSet) {
+        // The first audio starts at the volume set before it, with no glide from full.
+        m_gainL = targetL;
+        m_gainR = targetR;
+        m_gainsSet = true;
+    }
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::uint64_t streamFrame = m_ring.read();
+        const std::size_t got =
+            m_ring.read(m_scratch.data(), std::min(frames - done, kScratchFrames));
+        if (got == 0) break;
+        // What is heard, before volume and pan: history (spectrum) and encoders.
+        for (std::size_t i = 0; i < got; ++i) {
+            const std::size_t h = static_cast<std::size_t>((streamFrame + i) % kHistoryFrames);
+            m_history[2 * h] = m_scratch[2 * i];
+            m_history[2 * h + 1] = m_scratch[2 * i + 1];
+        }
+        for (const auto& encoder : m_play.encoders) encoder->push(m_scratch.data(), got);
+        m_spans[m_spanNext] = {position + done, streamFrame, got};
+        m_spanNext = (m_spanNext + 1) % kSpans;
+        m_spanCount = std::min(m_spanCount + 1, kSpans);
+        // Volume and pan glide over the piece, so a change does not click.
+        const float stepL = (targetL - m_gainL) / static_cast<float>(got);
+        const float stepR = (targetR - m_gainR) / static_cast<float>(got);
+        float* dst = out + done * 2;
+        for (std::size_t i = 0; i < got; ++i) {
+            m_gainL += stepL;
+            m_gainR += stepR;
+            dst[2 * i] += m_scratch[2 * i] * m_gainL;
+            dst[2 * i + 1] += m_scratch[2 * i + 1] * m_gainR;
+        }
+        m_gainL = targetL;
+        m_gainR = targetR;
+        done += got;
+    }
+    return done;
+}
+
+std::uint64_t Stream::heardFrame(std::uint64_t outputPosition) const {
+    for (std::size_t i = 0; i < m_spanCount; ++i) {
+        const Span& s = m_spans[(m_spanNext + kSpans - 1 - i) % kSpans];
+        if (outputPosition >= s.output + s.count) return s.stream + s.count;
+        if (outputPosition >= s.output) return s.stream + (outputPosition - s.output);
+    }
+    // Older than every piece kept (or nothing played yet).
+    return m_spanCount == 0 ? 0 : m_spans[(m_spanNext + kSpans - m_spanCount) % kSpans].stream;
+}
+
+void Stream::heardAudio(std::uint64_t end, float* dst, std::size_t count) const {
+    const std::uint64_t taken = m_ring.read();
+    end = std::min(end, taken);
+    // Kept: at most kHistoryFrames back from what was taken, and nothing before frame 0.
+    const std::uint64_t oldestKept = taken > kHistoryFrames ? taken - kHistoryFrames : 0;
+    const std::uint64_t start = end > count ? end - count : 0;
+    const std::uint64_t from = std::max(start, oldestKept);
+    const std::size_t missing = static_cast<std::size_t>(std::min<std::uint64_t>(from - start + (count - (end - start)), count));
+    std::fill(dst, dst + missing * 2, 0.f);
+    std::size_t at = missing;
+    for (std::uint64_t frame = from; frame < end;) {
+        const std::size_t h = static_cast<std::size_t>(frame % kHistoryFrames);
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - frame, kHistoryFrames - h));
+        std::memcpy(dst + at * 2, m_history.data() + h * 2, n * 2 * sizeof(float));
+        at += n;
+        frame += n;
+    }
+}
+
+}  // namespace audio

@@ -1,0 +1,321 @@
+// The engine against servers Icecast will not imitate: broken, silent, lying or dying peers
+// (creation fails or the stream dies, bounded in time, no crash, no leak), and a server
+// whose metadata sits at exact byte positions, to check where syncs fire and encoders cut.
+// Runs on the no-sound device, which plays at real time.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "audio/decode/offlinepipeline.h"
+#include "audio/engine.h"
+#include "fixtures/toneanalysis.h"
+#include "tests/audio/net/hostileserver.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A CBR 128 kbps MP3 with no tag, as a live stream carries it.
+std::string mp3Tone(const QString& dir, const QString& name, double hz, double seconds) {
+    const QString path = dir + QLatin1Char('/') + name;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=%1:duration=%2").arg(hz).arg(seconds),
+                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                  QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
+                  QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mp3"), path});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// `audio` with an ICY slot after every `metaInt` bytes; `blocks` by slot number (from 1).
+std::string withIcy(const std::string& audio, std::size_t metaInt,
+                    const std::map<std::size_t, std::string>& blocks) {
+    std::string out;
+    std::size_t slot = 1;
+    for (std::size_t at = 0; at < audio.size(); at += metaInt, ++slot) {
+        out += audio.substr(at, metaInt);
+        if (at + metaInt <= audio.size()) {
+            auto it = blocks.find(slot);
+            out += hostile::icyBlock(it != blocks.end() ? it->second : std::string());
+        }
+    }
+    return out;
+}
+
+std::string icyHead(std::size_t metaInt) {
+    const std::string n = std::to_string(metaInt);
+    return hostile::head("ICY 200 OK", {{"Content-Type", "audio/mpeg"}, {"icy-metaint", n}});
+}
+
+struct SyncLog {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, qint64>> seen;  // tags at the sync, ms since play
+    QElapsedTimer clock;
+};
+
+}  // namespace
+
+class EngineHostileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void creationFails_data();
+    void creationFails();
+    void streamThatEndsIsNoticed();
+    void stalledStreamFreesAtOnce();
+    void networkOptionsReachTheRequest();
+    void oddMetadataIsKeptAsBytes();
+    void syncFiresWhenTheBlockIsHeard_data();
+    void syncFiresWhenTheBlockIsHeard();
+    void encoderStartedInTheSyncCutsAtTheBlock();
+
+private:
+    QTemporaryDir m_dir;
+    hostile::HostileServer m_server;
+    std::string m_tone;  // 3 s of 1000 Hz
+    audio::Handle m_stream = 0;
+};
+
+void EngineHostileTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_tone = mp3Tone(m_dir.path(), QStringLiteral("tone.mp3"), 1000, 3.0);
+    QVERIFY(!m_tone.empty());
+    m_server.on("/404", hostile::notFound());
+    m_server.on("/garbage", hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "audio/mpeg"}}) +
+                                           std::string(200000, '\x55')));
+    m_server.on("/html", hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "text/html"}}) +
+                                        "<html><body>Not a stream</body></html>"));
+    m_server.on("/empty", hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "audio/mpeg"}})));
+    m_server.on("/silent-body", hostile::replyAndHold(hostile::head("ICY 200 OK", {{"Content-Type", "audio/mpeg"}})));
+    m_server.on("/silence", hostile::silence());
+    m_server.on("/loop", hostile::redirect("/loop"));
+    m_server.on("/drip", hostile::dripHeaders(200ms));
+    m_server.on("/ends", hostile::reply(icyHead(8192) + withIcy(m_tone.substr(0, 32768), 8192, {})));
+    m_server.on("/stalls", hostile::replyAndHold(icyHead(8192) + withIcy(m_tone.substr(0, 32768), 8192, {})));
+    // Metadata: not text, not terminated, Windows-1251, a quote inside.
+    m_server.on("/odd", hostile::replyAndHold(
+                            icyHead(4096) + withIcy(m_tone.substr(0, 20000), 4096,
+                                                    {{1, "StreamTitle='\xcf\xe5\xf1\xed\xff';"},
+                                                     {2, std::string("\x01\x02\xff\x00zz", 6)},
+                                                     {3, "StreamTitle='It's';StreamUrl='"}})));
+    QVERIFY(m_server.start());
+    QVERIFY(audio::init(audio::kNoSoundDevice));
+}
+
+void EngineHostileTest::cleanupTestCase() { audio::release(); }
+
+void EngineHostileTest::cleanup() {
+    if (m_stream) audio::streamFree(m_stream);
+    m_stream = 0;
+}
+
+void EngineHostileTest::creationFails_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("not found") << QStringLiteral("/404");
+    QTest::newRow("garbage body") << QStringLiteral("/garbage");
+    QTest::newRow("html page") << QStringLiteral("/html");
+    QTest::newRow("empty body") << QStringLiteral("/empty");
+    QTest::newRow("headers, then nothing") << QStringLiteral("/silent-body");
+    QTest::newRow("never answers") << QStringLiteral("/silence");
+    QTest::newRow("redirect loop") << QStringLiteral("/loop");
+    QTest::newRow("endless headers") << QStringLiteral("/drip");
+    QTest::newRow("dead port") << QString();
+    QTest::newRow("not a url") << QStringLiteral("::");
+}
+
+void EngineHostileTest::creationFails() {
+    QFETCH(QString, path);
+    hostile::DeadPort dead;
+    std::string url;
+    if (path.isEmpty()) {
+        QVERIFY(dead.start());
+        url = dead.url("/x");
+    } else if (path == QStringLiteral("::")) {
+        url = "htp:/nowhere";
+    } else {
+        url = m_server.url(path.toStdString());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    m_stream = audio::streamCreateUrl(url);
+    QCOMPARE(m_stream, 0u);
+    // The creation call gives up within the network layer's limits.
+    QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void EngineHostileTest::streamThatEndsIsNoticed() {
+    m_stream = audio::streamCreateUrl(m_server.url("/ends"));
+    QVERIFY(m_stream);
+    QVERIFY(audio::channelPlay(m_stream, false));
+    // The server closed after two seconds of audio: a restart is refused, the rest plays out.
+    QTRY_VERIFY_WITH_TIMEOUT(!audio::channelPlay(m_stream, true), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(audio::channelIsActive(m_stream), audio::Activity::Stopped, 5000);
+    QVERIFY(audio::channelPlay(m_stream, false));  // a plain play is no error
+}
+
+void EngineHostileTest::stalledStreamFreesAtOnce() {
+    m_stream = audio::streamCreateUrl(m_server.url("/stalls"));
+    QVERIFY(m_stream);
+    QVERIFY(audio::channelPlay(m_stream, false));
+    QTRY_COMPARE_WITH_TIMEOUT(audio::channelIsActive(m_stream), audio::Activity::Stalled, 5000);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(audio::streamFree(m_stream));
+    m_stream = 0;
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void EngineHostileTest::networkOptionsReachTheRequest() {
+    hostile::HostileServer server;
+    const std::string body = icyHead(8192) + withIcy(m_tone.substr(0, 32768), 8192, {});
+    server.on("/s", hostile::replyAndHold(body));
+    QVERIFY(server.start());
+    server.on("/list.m3u", hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "audio/x-mpegurl"}}) +
+                                          "#EXTM3U\r\n" + server.url("/s") + "\r\n"));
+    const char* agent = "Mozilla/5.0 (X11; Linux x86_64) test agent";
+    QVERIFY(audio::setConfigPtr(audio::Option::UserAgent, agent));
+
+    // A playlist answer opens its first entry only while playlist processing is on.
+    QVERIFY(audio::setConfig(audio::Option::NetPlaylist, 0));
+    QCOMPARE(audio::streamCreateUrl(server.url("/list.m3u")), 0u);
+    QVERIFY(audio::setConfig(audio::Option::NetPlaylist, 1));
+    m_stream = audio::streamCreateUrl(server.url("/list.m3u"));
+    QVERIFY(m_stream);
+    QVERIFY(audio::streamFree(m_stream));
+    m_stream = 0;
+    QCOMPARE(QByteArray::fromStdString(server.requests().back().headers["user-agent"]), QByteArray(agent));
+
+    // The proxy text is read from the caller's buffer at each creation.
+    char proxy[100] = {};
+    const std::string viaProxy = "http://radio.invalid:8000/s";
+    std::snprintf(proxy, sizeof proxy, "127.0.0.1:%u", unsigned(server.port()));
+    QVERIFY(audio::setConfigPtr(audio::Option::Proxy, proxy));
+    m_stream = audio::streamCreateUrl(viaProxy);
+    QVERIFY(m_stream);
+    QCOMPARE(QByteArray::fromStdString(server.requests().back().target), QByteArray::fromStdString(viaProxy));
+    QVERIFY(audio::streamFree(m_stream));
+    m_stream = 0;
+    hostile::DeadPort dead;
+    QVERIFY(dead.start());
+    std::snprintf(proxy, sizeof proxy, "127.0.0.1:%u", unsigned(dead.port()));
+    QCOMPARE(audio::streamCreateUrl(server.url("/s")), 0u);
+    QVERIFY(audio::setConfigPtr(audio::Option::Proxy, nullptr));
+    m_stream = audio::streamCreateUrl(server.url("/s"));
+    QVERIFY(m_stream);
+    QVERIFY(audio::setConfigPtr(audio::Option::UserAgent, nullptr));
+    QVERIFY(audio::setConfig(audio::Option::NetPlaylist, 0));
+}
+
+void EngineHostileTest::oddMetadataIsKeptAsBytes() {
+    m_stream = audio::streamCreateUrl(m_server.url("/odd"));
+    QVERIFY(m_stream);
+    std::atomic<int> syncs{0};
+    audio::channelSetSync(m_stream, audio::SyncType::Meta, 0,
+                          [&syncs](audio::Handle, audio::Handle, std::uint32_t, void*) { ++syncs; });
+    // The first block arrived before anything was heard: it is the stream's title already.
+    QTRY_COMPARE_WITH_TIMEOUT(audio::channelGetTags(m_stream, audio::TagType::Meta).value_or(""),
+                              std::string("StreamTitle='\xcf\xe5\xf1\xed\xff';"), 3000);
+    QVERIFY(audio::channelPlay(m_stream, false));
+    // The later blocks are heard in order, whatever their bytes.
+    QTRY_COMPARE_WITH_TIMEOUT(audio::channelGetTags(m_stream, audio::TagType::Meta).value_or(""),
+                              std::string("StreamTitle='It's';StreamUrl='"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(syncs.load() >= 2, 2000);
+}
+
+void EngineHostileTest::syncFiresWhenTheBlockIsHeard_data() {
+    QTest::addColumn<int>("bufferMs");
+    QTest::newRow("default buffer") << 500;
+    QTest::newRow("4 s buffer") << 4000;
+}
+
+void EngineHostileTest::syncFiresWhenTheBlockIsHeard() {
+    QFETCH(int, bufferMs);
+    QVERIFY(audio::setConfig(audio::Option::PlaybackBuffer, bufferMs));
+    // Slot 3 of 16000 bytes: byte 48000 of a 128 kbps stream is heard 3.0 s in.
+    const std::string body = withIcy(m_tone + mp3Tone(m_dir.path(), QStringLiteral("more.mp3"), 1000, 2.0),
+                                     16000, {{1, "StreamTitle='One';"}, {3, "StreamTitle='Two';"}});
+    hostile::HostileServer server;
+    server.on("/s", hostile::replyAndHold(icyHead(16000) + body));
+    QVERIFY(server.start());
+    m_stream = audio::streamCreateUrl(server.url("/s"));
+    QVERIFY(audio::setConfig(audio::Option::PlaybackBuffer, 500));
+    QVERIFY(m_stream);
+    SyncLog log;
+    audio::channelSetSync(m_stream, audio::SyncType::Meta, 0,
+                          [&log](audio::Handle, audio::Handle channel, std::uint32_t, void*) {
+                              std::lock_guard lock(log.mutex);
+                              log.seen.emplace_back(audio::channelGetTags(channel, audio::TagType::Meta).value_or(""),
+                                                    log.clock.elapsed());
+                          });
+    // The whole body is here long before it is heard; the title waits for the audio.
+    log.clock.start();
+    QVERIFY(audio::channelPlay(m_stream, false));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            std::lock_guard lock(log.mutex);
+            return !log.seen.empty() && log.seen.back().first == "StreamTitle='Two';";
+        }(),
+        6000);
+    std::lock_guard lock(log.mutex);
+    const qint64 at = log.seen.back().second;
+    QVERIFY2(std::abs(at - 3000) < 100, qPrintable(QString::number(at)));
+}
+
+void EngineHostileTest::encoderStartedInTheSyncCutsAtTheBlock() {
+    // 500 Hz until the block, 1500 Hz after it: the recording started in the sync must hold
+    // the second tone only, from its start.
+    const std::string first = mp3Tone(m_dir.path(), QStringLiteral("a.mp3"), 500, 2.0);
+    const std::string second = mp3Tone(m_dir.path(), QStringLiteral("b.mp3"), 1500, 1.5);
+    QVERIFY(!first.empty() && !second.empty());
+    // One slot, right where the second tone's first frame begins; it comes after a pause, once
+    // playback has begun, so it is news rather than the stream's opening title.
+    const std::string head = icyHead(first.size());
+    const std::string rest = hostile::icyBlock("StreamTitle='B';") + second;
+    hostile::HostileServer server;
+    server.on("/cut", hostile::replyInParts({head + first, rest}, 700ms));
+    QVERIFY(server.start());
+    m_stream = audio::streamCreateUrl(server.url("/cut"));
+    QVERIFY(m_stream);
+    const std::string out = m_dir.filePath(QStringLiteral("cut.mp3")).toStdString();
+    std::atomic<audio::Handle> encoder{0};
+    audio::channelSetSync(m_stream, audio::SyncType::Meta, 0,
+                          [&](audio::Handle, audio::Handle channel, std::uint32_t, void*) {
+                              encoder = audio::encodeStart(channel, {"lame", "--quiet", "-", out}, 0);
+                          });
+    QVERIFY(audio::channelPlay(m_stream, false));
+    QTRY_VERIFY_WITH_TIMEOUT(encoder.load() != 0, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(audio::channelIsActive(m_stream), audio::Activity::Stopped, 4000);
+    QVERIFY(audio::encodeStop(encoder.load()));
+
+    const auto expected = audio::decode::runOfflinePipeline(
+        std::span(reinterpret_cast<const std::uint8_t*>(second.data()), second.size()), {});
+    audio::decode::OfflineResult got;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (got = audio::decode::runOfflinePipeline(out, {{}, 0, true})).frames >= expected.frames - 2000, 5000);
+    // Within 30 ms of the block at either end.
+    const auto diff = std::llabs(std::int64_t(got.frames) - std::int64_t(expected.frames));
+    QVERIFY2(diff < 1323, qPrintable(QString::number(diff)));
+    const double wanted = fixtures::toneLevelDb(got.audio, 0, 1500);
+    const double earlier = fixtures::toneLevelDb(got.audio, 0, 500);
+    QVERIFY2(wanted - earlier > 40, qPrintable(QStringLiteral("%1 %2").arg(wanted).arg(earlier)));
+}
+
+QTEST_GUILESS_MAIN(EngineHostileTest)
+#include "tst_enginehostile.moc"
