@@ -1,0 +1,361 @@
+// playerbench: times zplay against other players on the same loopback stream and sink.
+//
+// It starts a private PulseAudio daemon with a null sink and an Icecast server with a
+// 128 kbps MP3 tone mount (default burst), then per player:
+//   latency  launch to the first non-silent sample recorded at the sink (median of --runs);
+//   cpu      utime + stime from /proc/PID/stat after --seconds (30) of playback, and peak RSS
+//            (VmHWM from /proc/PID/status, read before the player is stopped), median of
+//            --cpu-runs. The recording of each run is checked for the tone and for dropouts.
+// Results are printed as Markdown tables. VLC refuses root: as root it runs as the user
+// given by --vlc-user (default "zbench"), which must exist.
+//
+// Usage: playerbench --zplay PATH [--runs N] [--cpu-runs N] [--seconds S] [--players a,b] [--vlc-user U]
+
+#include "fixtures/icecastserver.h"
+#include "fixtures/processes.h"
+#include "fixtures/pulseserver.h"
+#include "fixtures/sinkrecorder.h"
+#include "fixtures/toneanalysis.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kToneHz = 1000;
+// The tone peaks at about 0.125; this is far above the silence of a stopped sink.
+constexpr float kSoundThreshold = 0.01f;
+constexpr int kFirstSoundTimeoutMs = 15000;
+constexpr int kPollMs = 5;
+// Quiet time between runs, so that the next run starts from a silent sink.
+constexpr int kSettleMs = 500;
+
+struct Player {
+    QString name;
+    QString program;
+    QStringList arguments;  // the stream URL is appended
+    bool asOtherUser = false;
+};
+
+struct Usage {
+    bool ok = false;
+    double cpuSeconds = 0;
+    double peakRssMb = 0;
+    double toneLevelDb = fixtures::kSilenceDb;
+    int gaps = 0;         // silences inside the continuous tone: dropouts
+    double gapMs = 0;
+};
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+// Silences longer than 2 ms between the first and the last sound of a recording of a
+// continuous tone (shorter ones are the tone's own zero crossings).
+void countGaps(const std::vector<float>& samples, Usage* usage)
+{
+    constexpr std::size_t kMinGap = 88;
+    std::optional<std::size_t> lastSound;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+        if (std::fabs(samples[i]) <= kSoundThreshold && std::fabs(samples[i + 1]) <= kSoundThreshold)
+            continue;
+        const std::size_t frame = i / 2;
+        if (lastSound && frame - *lastSound > kMinGap) {
+            ++usage->gaps;
+            usage->gapMs += double(frame - *lastSound) / fixtures::kSampleRate * 1000;
+        }
+        lastSound = frame;
+    }
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+class Bench {
+public:
+    Bench(fixtures::PulseServer& pulse, QString vlcUser) : m_pulse(pulse), m_vlcUser(std::move(vlcUser)) {}
+
+    bool prepareOtherUser()
+    {
+        const passwd* user = ::getpwnam(m_vlcUser.toLocal8Bit().constData());
+        if (!user)
+            return false;
+        m_uid = user->pw_uid;
+        m_gid = user->pw_gid;
+        // The other user must reach the daemon's socket and client config.
+        const QString dir = QFileInfo(m_pulse.serverAddress().mid(int(qstrlen("unix:")))).path();
+        ::chmod(QFile::encodeName(dir).constData(), 0711);
+        ::chmod(QFile::encodeName(dir + QStringLiteral("/client.conf")).constData(), 0644);
+        if (!m_home.isValid())
+            return false;
+        return ::chown(QFile::encodeName(m_home.path()).constData(), m_uid, m_gid) == 0;
+    }
+
+    void launch(QProcess& process, const Player& player, const QString& url)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        fixtures::dieWithParent(process);
+        QStringList arguments = player.arguments;
+        arguments << url;
+        if (player.asOtherUser && ::geteuid() == 0) {
+            env.insert(QStringLiteral("HOME"), m_home.path());
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            process.setProcessEnvironment(env);
+            // setpriv execs the player, so the process id is the player's.
+            process.start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=%1").arg(m_uid), QStringLiteral("--regid=%1").arg(m_gid),
+                                      QStringLiteral("--init-groups"), QStringLiteral("--pdeathsig=KILL"),
+                                      QStringLiteral("--"), player.program}
+                              + arguments);
+        } else {
+            process.setProcessEnvironment(env);
+            process.start(player.program, arguments);
+        }
+    }
+
+    // Seconds from launch to the first sound at the sink, or nullopt.
+    std::optional<double> firstSound(const Player& player, const QString& url)
+    {
+        fixtures::SinkRecorder recorder;
+        if (!recorder.start(m_pulse)) {
+            out() << "recorder: " << recorder.lastError() << Qt::endl;
+            return std::nullopt;
+        }
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        launch(process, player, url);
+        std::optional<double> result;
+        while (clock.elapsed() < kFirstSoundTimeoutMs) {
+            const std::vector<float> samples = recorder.snapshot();
+            const double now = double(clock.nsecsElapsed()) / 1e9;
+            if (const auto frame = fixtures::firstSoundFrame(samples, kSoundThreshold)) {
+                // The recording runs at the sink's clock: the sound was heard as long before
+                // now as the samples recorded after it last.
+                const double after = double(samples.size() / 2 - *frame) / fixtures::kSampleRate;
+                result = now - after;
+                break;
+            }
+            if (process.state() == QProcess::NotRunning)
+                break;
+            QThread::msleep(kPollMs);
+        }
+        fixtures::endProcess(process, SIGTERM, 3000);
+        recorder.stop();
+        QThread::msleep(kSettleMs);
+        return result;
+    }
+
+    Usage usage(const Player& player, const QString& url, int seconds)
+    {
+        Usage usage;
+        fixtures::SinkRecorder recorder;
+        if (!recorder.start(m_pulse))
+            return usage;
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        launch(process, player, url);
+        if (!process.waitForStarted(5000))
+            return usage;
+        const qint64 pid = process.processId();
+        QThread::sleep(seconds);
+        if (process.state() == QProcess::Running) {
+            usage.cpuSeconds = cpuSeconds(pid);
+            usage.peakRssMb = peakRssMb(pid);
+            usage.ok = usage.cpuSeconds >= 0 && usage.peakRssMb > 0;
+        }
+        fixtures::endProcess(process, SIGTERM, 3000);
+        const std::vector<float> heard = recorder.stop();
+        // The last 5 s must carry the tone, or the player was not really playing.
+        const std::size_t tail = std::min<std::size_t>(heard.size(), 2 * 5 * 44100);
+        countGaps(heard, &usage);
+        usage.toneLevelDb = fixtures::toneLevelDb(std::vector<float>(heard.end() - std::ptrdiff_t(tail), heard.end()), -1, kToneHz);
+        QThread::msleep(kSettleMs);
+        return usage;
+    }
+
+private:
+    static double cpuSeconds(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        // Fields after the command name, which is in parentheses and may hold spaces.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // utime and stime are fields 14 and 15 of the whole line, 12 and 13 here (0-based 11, 12).
+        if (fields.size() < 13)
+            return -1;
+        const double ticks = double(::sysconf(_SC_CLK_TCK));
+        return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+    }
+
+    static double peakRssMb(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+        return 0;
+    }
+
+    fixtures::PulseServer& m_pulse;
+    QString m_vlcUser;
+    QTemporaryDir m_home;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString zplay;
+    int runs = 5;
+    int seconds = 30;
+    int cpuRuns = 3;
+    QStringList wanted{QStringLiteral("zplay"), QStringLiteral("mpv"), QStringLiteral("mplayer"), QStringLiteral("cvlc")};
+    QString vlcUser = QStringLiteral("zbench");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--zplay"))
+            zplay = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = qMax(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--cpu-runs"))
+            cpuRuns = qMax(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--seconds"))
+            seconds = qMax(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--players"))
+            wanted = args[i + 1].split(QLatin1Char(','));
+        else if (args[i] == QLatin1String("--vlc-user"))
+            vlcUser = args[i + 1];
+    }
+    if (zplay.isEmpty() && wanted.contains(QStringLiteral("zplay"))) {
+        std::fprintf(stderr, "usage: playerbench --zplay PATH [--runs N] [--cpu-runs N] [--seconds S] [--players a,b] [--vlc-user U]\n");
+        return 1;
+    }
+
+    fixtures::PulseServer pulse;
+    if (!pulse.start()) {
+        std::fprintf(stderr, "pulseaudio: %s\n", qPrintable(pulse.lastError()));
+        return 2;
+    }
+    fixtures::IcecastServer icecast;
+    if (!icecast.start() || !icecast.addToneSource(QStringLiteral("c18_4"), kToneHz, 128)) {
+        std::fprintf(stderr, "icecast: %s\n", qPrintable(icecast.lastError()));
+        return 2;
+    }
+    const QString url = icecast.url(QStringLiteral("c18_4"));
+
+    const QList<Player> all{
+        {QStringLiteral("zplay"), zplay, {}, false},
+        {QStringLiteral("zplay --eq --fft"), zplay, {QStringLiteral("--eq"), QStringLiteral("--fft")}, false},
+        {QStringLiteral("mpv"), QStringLiteral("mpv"),
+         {QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--ao=pulse")}, false},
+        {QStringLiteral("mplayer"), QStringLiteral("mplayer"),
+         {QStringLiteral("-quiet"), QStringLiteral("-ao"), QStringLiteral("pulse"), QStringLiteral("-novideo")}, false},
+        {QStringLiteral("cvlc"), QStringLiteral("cvlc"),
+         {QStringLiteral("-A"), QStringLiteral("pulse"), QStringLiteral("--no-video")}, true},
+    };
+    QList<Player> players;
+    for (const Player& player : all) {
+        if (wanted.contains(player.name.section(QLatin1Char(' '), 0, 0)))
+            players << player;
+    }
+
+    Bench bench(pulse, vlcUser);
+    if (wanted.contains(QStringLiteral("cvlc")) && ::geteuid() == 0 && !bench.prepareOtherUser()) {
+        std::fprintf(stderr, "user %s missing: cvlc left out\n", qPrintable(vlcUser));
+        players.removeIf([](const Player& p) { return p.asOtherUser; });
+    }
+
+    out() << "Stream: " << url << " (MP3 128 kbps, " << kToneHz << " Hz tone, Icecast default burst)\n\n";
+    // Rounds go through every player in turn, so that a change of machine load during the
+    // run falls on all of them alike.
+    std::vector<std::vector<double>> times(std::size_t(players.size()));
+    std::vector<int> silent(std::size_t(players.size()), 0);
+    for (int run = 0; run < runs; ++run) {
+        for (qsizetype p = 0; p < players.size(); ++p) {
+            if (const auto t = bench.firstSound(players[p], url))
+                times[std::size_t(p)].push_back(*t);
+            else
+                ++silent[std::size_t(p)];
+        }
+    }
+    out() << "### Launch to first sound at the sink (s), " << runs << " runs\n\n";
+    out() << "| player | median | min | max | runs without sound |\n|---|---|---|---|---|\n";
+    for (qsizetype p = 0; p < players.size(); ++p) {
+        const std::vector<double>& t = times[std::size_t(p)];
+        const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
+        out() << "| " << players[p].name << " | " << QString::number(median(t), 'f', 3) << " | "
+              << (t.empty() ? QString() : QString::number(*lo, 'f', 3)) << " | "
+              << (t.empty() ? QString() : QString::number(*hi, 'f', 3)) << " | " << silent[std::size_t(p)] << " |" << Qt::endl;
+    }
+
+    std::vector<std::vector<Usage>> usages(std::size_t(players.size()));
+    for (int run = 0; run < cpuRuns; ++run) {
+        for (qsizetype p = 0; p < players.size(); ++p)
+            usages[std::size_t(p)].push_back(bench.usage(players[p], url, seconds));
+    }
+    out() << "\n### CPU and peak RSS over " << seconds << " s from launch, median of " << cpuRuns << " runs\n\n";
+    out() << "| player | CPU s (utime+stime) | CPU s, each run | peak RSS MB (VmHWM) | tone at the sink, last 5 s (dBFS) "
+             "| dropouts heard, all runs (total ms) | failed runs |\n|---|---|---|---|---|---|---|\n";
+    for (qsizetype p = 0; p < players.size(); ++p) {
+        std::vector<double> cpu;
+        std::vector<double> rss;
+        std::vector<double> level;
+        QStringList each;
+        int gaps = 0;
+        double gapMs = 0;
+        int failed = 0;
+        for (const Usage& usage : usages[std::size_t(p)]) {
+            gaps += usage.gaps;
+            gapMs += usage.gapMs;
+            if (!usage.ok) {
+                ++failed;
+                continue;
+            }
+            cpu.push_back(usage.cpuSeconds);
+            rss.push_back(usage.peakRssMb);
+            level.push_back(usage.toneLevelDb);
+            each << QString::number(usage.cpuSeconds, 'f', 2);
+        }
+        out() << "| " << players[p].name << " | " << QString::number(median(cpu), 'f', 2) << " | "
+              << each.join(QStringLiteral(", ")) << " | " << QString::number(median(rss), 'f', 1) << " | "
+              << QString::number(median(level), 'f', 1) << " | " << gaps << " (" << QString::number(gapMs, 'f', 0)
+              << ") | " << failed << " |" << Qt::endl;
+    }
+    return 0;
+}
