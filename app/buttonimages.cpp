@@ -37,17 +37,23 @@ void badge(QPainter& p, bool plus) {
         p.drawLine(QPointF(19, 16), QPointF(19, 24));
 }
 
-// Search services: a coloured disc with the service's initial.
-void serviceDisc(QPainter& p, const QColor& colour, const QString& letter) {
+// A coloured disc with a white letter, filling a square of `size` pixels.
+void letterDisc(QPainter& p, double size, int letterPixels, const QColor& colour,
+                const QString& letter) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawEllipse(QRectF(2, 2, 21, 21));
+    p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
     QFont font = p.font();
-    font.setPixelSize(14);
+    font.setPixelSize(letterPixels);
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, kSize, kSize), Qt::AlignCenter, letter);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, letter);
+}
+
+// Search services: a disc with the service's initial.
+void serviceDisc(QPainter& p, const QColor& colour, const QString& letter) {
+    letterDisc(p, kSize, 14, colour, letter);
 }
 
 void draw(QPainter& p, int index) {
@@ -168,14 +174,6 @@ QIcon programIcon() {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(200, 40, 40));
-    p.drawEllipse(QRectF(2, 2, 60, 60));
-    QFont font = p.font();
-    font.setPixelSize(40);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("Z"));
+    letterDisc(p, 64, 40, QColor(200, 40, 40), QStringLiteral("Z"));
     return QIcon(pixmap);
 }

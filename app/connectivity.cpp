@@ -1,5 +1,7 @@
 #include "app/connectivity.h"
 
+#include "app/captions.h"
+
 namespace connectivity {
 
 bool isRoutable(const QHostAddress& address) {
@@ -27,7 +29,7 @@ bool hasConnection() {
 
 QString indicatorCaption(bool connected, bool playing, const QString& current) {
     if (connected)
-        return QStringLiteral("Интернет радио Zarlo");
+        return captions::kProgramTitle;
     return playing ? QStringLiteral("Нет соединения с интернет") : current;
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/captions.h"
 #include "app/pages/chatpage.h"
 #include "app/taboutbox.h"
 #include "app/terminationsignals.h"
@@ -39,7 +40,7 @@ chat::ChatOptions chatOptions(const ChatPage* page) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zarlo-radio"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Интернет радио Zarlo"));
+    QApplication::setApplicationDisplayName(captions::kProgramTitle);
     // The window hides to the tray; only an end of the program ends the loop.
     QApplication::setQuitOnLastWindowClosed(false);
 

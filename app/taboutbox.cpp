@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/buttonimages.h"
+#include "app/captions.h"
 #include "app/controls.h"
 
 using controls::named;
@@ -30,7 +31,7 @@ QLabel* link(QWidget* parent, const QString& name, const QString& caption) {
 TAboutBox::TAboutBox(const QString& webHost, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_webHost(webHost) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("Интернет радио Zarlo"));
+    setWindowTitle(captions::kProgramTitle);
     setModal(true);
 
     auto* icon = new QLabel(this);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/buttonimages.h"
+#include "app/captions.h"
 #include "app/connectivity.h"
 #include "app/controls.h"
 #include "app/pages/chatpage.h"
@@ -38,8 +39,6 @@ using controls::named;
 namespace {
 
 const QString kDesignedCaption = QStringLiteral(" Интернет радио Zarlo       ");
-const QString kProgramTitle = QStringLiteral("Интернет радио Zarlo");
-const QString kStopCaption = QStringLiteral("Остановить");
 
 // Designed screen position of the window.
 constexpr int kDesignedLeft = 204;
@@ -56,7 +55,8 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(kDesignedCaption);
     setWindowIcon(programIcon());
 
-    sPageControl1 = named(new QTabWidget(this), QStringLiteral("sPageControl1"), kProgramTitle);
+    sPageControl1 =
+        named(new QTabWidget(this), QStringLiteral("sPageControl1"), captions::kProgramTitle);
     m_control = new ControlPage;
     m_settings = new SettingsPage;
     m_equalizer = new EqualizerPage;
@@ -95,7 +95,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::buildMenus() {
-    PopupMenu1 = named(new QMenu(this), QStringLiteral("PopupMenu1"), kProgramTitle);
+    PopupMenu1 = named(new QMenu(this), QStringLiteral("PopupMenu1"), captions::kProgramTitle);
     connect(menuEntry(PopupMenu1, QStringLiteral("N1"), QStringLiteral("Развернуть"), 8), &QAction::triggered, this,
             &TForm1::N1Click);
     connect(menuEntry(PopupMenu1, QStringLiteral("N4"), QStringLiteral("О программе"), 9), &QAction::triggered, this,
@@ -158,7 +158,7 @@ void TForm1::buildTimers() {
 void TForm1::buildTray() {
     TrayIcon1 = new QSystemTrayIcon(programIcon(), this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(kProgramTitle);
+    TrayIcon1->setToolTip(captions::kProgramTitle);
     TrayIcon1->setContextMenu(PopupMenu1);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -290,8 +290,8 @@ void TForm1::Timer1Timer() {
 
 void TForm1::Timer2Timer() {
     // The play button's caption is the playing state.
-    setWindowTitle(connectivity::indicatorCaption(connectivity::hasConnection(),
-                                                  m_control->sButton1->text() == kStopCaption, windowTitle()));
+    const bool playing = m_control->sButton1->text() == captions::kStop;
+    setWindowTitle(connectivity::indicatorCaption(connectivity::hasConnection(), playing, windowTitle()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -9,16 +9,11 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "app/captions.h"
 #include "app/controls.h"
 #include "app/pages/settingspage.h"
 #include "app/tform1.h"
 #include "stations/tuner.h"
-
-namespace {
-
-const QString kProgramTitle = QStringLiteral("Интернет радио Zarlo");
-
-}  // namespace
 
 void TForm1::copyProxyText() {
     m_tuner->copyProxy(m_settings->ed_ProxyServer->text());
@@ -54,8 +49,8 @@ bool TForm1::initAudio() {
         return true;
     stations::Tuner::releaseEngine();
     m_audioStartFailed = true;
-    QMessageBox box(QMessageBox::Critical, kProgramTitle, QStringLiteral("Cannot start default recording device!"),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, captions::kProgramTitle,
+                    QStringLiteral("Cannot start default recording device!"), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("audioStartError"));
     box.exec();
     return false;

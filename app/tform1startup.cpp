@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/captions.h"
 #include "app/controls.h"
 #include "app/directoryedit.h"
 #include "app/favouritesfile.h"
@@ -190,7 +191,7 @@ void TForm1::applyTheme() {
 
 void TForm1::loadFavourites() {
     m_control->sComboBox4->clear();
-    m_control->sButton1->setText(QStringLiteral("Воспроизвести"));
+    m_control->sButton1->setText(captions::kPlay);
     m_control->Label14->setText(channelListText());
     m_control->sComboBox4->addItems(
         favourites::load(settings::IniFile(settings::filePath(QStringLiteral("favorites.ini")))));
@@ -225,7 +226,7 @@ void TForm1::createInitialStream() {
     if (!Timer3->isActive())
         Timer3->start();
     if (autoplay) {
-        m_control->sButton1->setText(QStringLiteral("Остановить"));
+        m_control->sButton1->setText(captions::kStop);
         controls::setTag(m_control->sButton1, 1);
     }
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/captions.h"
 #include "app/controls.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
@@ -31,9 +32,6 @@ using controls::setTag;
 
 namespace {
 
-const QString kPlayCaption = QStringLiteral("Воспроизвести");
-const QString kStopCaption = QStringLiteral("Остановить");
-const QString kRecordCaption = QStringLiteral("Начать запись");
 const QString kSoundOnHint = QStringLiteral("Выключить звук");
 const QString kSoundOffHint = QStringLiteral("Включить звук");
 
@@ -55,7 +53,7 @@ QString trayText(const QString& text) {
 void TForm1::EndRecording() {
     m_tuner->endRecording();
     setImageIndex(m_control->sSpeedButton3, kRecordIdleImage);
-    m_control->sButton3->setText(kRecordCaption);
+    m_control->sButton3->setText(captions::kRecord);
     setTag(m_control->sButton3, 0);
 }
 
@@ -104,13 +102,13 @@ void TForm1::startStream(bool resetFavourites) {
 }
 
 void TForm1::showPlaying() {
-    m_control->sButton1->setText(kStopCaption);
+    m_control->sButton1->setText(captions::kStop);
     setTag(m_control->sButton1, 1);
     setImageIndex(m_control->sSpeedButton2, kStopImage);
 }
 
 void TForm1::showStopped() {
-    m_control->sButton1->setText(kPlayCaption);
+    m_control->sButton1->setText(captions::kPlay);
     setTag(m_control->sButton1, 0);
     setImageIndex(m_control->sSpeedButton2, kPlayImage);
     setImageIndex(m_control->sSpeedButton3, kRecordIdleImage);
@@ -136,14 +134,14 @@ void TForm1::sComboBox1Change() {
     // A channel that cannot be opened keeps caption and flag; the glyph says playing, so
     // the watchdog takes over.
     if (m_tuner->play(false)) {
-        m_control->sButton1->setText(kStopCaption);
+        m_control->sButton1->setText(captions::kStop);
         setTag(m_control->sButton1, 1);
     }
     setImageIndex(m_control->sSpeedButton2, kStopImage);
 }
 
 void TForm1::sComboBox2Change() {
-    m_control->sButton1->setText(kPlayCaption);
+    m_control->sButton1->setText(captions::kPlay);
     m_tuner->stop();
     setTag(m_control->sButton1, 0);
     m_control->sButton1->click();
@@ -162,7 +160,7 @@ void TForm1::sRadioButton2Click() {
 
 void TForm1::startSelectedChannel() {
     m_tuner->stopAndFree();
-    m_control->sButton1->setText(kPlayCaption);
+    m_control->sButton1->setText(captions::kPlay);
     setTag(m_control->sButton1, 0);
     m_control->sButton1->click();
 }

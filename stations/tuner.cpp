@@ -143,13 +143,17 @@ void Tuner::attachSongChange() {
                           });
 }
 
-TitleRead Tuner::startStream(const QString& address, const SoundSettings& sound) {
+TitleRead Tuner::openStream(const QString& address, const SoundSettings& sound, bool restart) {
     stopAndFree();
     createStream(address, sound);
-    play(false);
+    play(restart);
     const TitleRead title = refreshTitle();
     attachSongChange();
     return title;
+}
+
+TitleRead Tuner::startStream(const QString& address, const SoundSettings& sound) {
+    return openStream(address, sound, false);
 }
 
 bool Tuner::isAlive() {
@@ -158,12 +162,7 @@ bool Tuner::isAlive() {
 }
 
 TitleRead Tuner::reconnect(const QString& address, const SoundSettings& sound) {
-    stopAndFree();
-    createStream(address, sound);
-    play(true);
-    const TitleRead title = refreshTitle();
-    attachSongChange();
-    return title;
+    return openStream(address, sound, true);
 }
 
 void Tuner::setVolume(int position) {

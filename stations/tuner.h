@@ -113,6 +113,8 @@ signals:
 
 private:
     void applyEqualizer(const SoundSettings& sound);
+    // The steps that starting and reconnecting share; they differ only in the play's restart.
+    TitleRead openStream(const QString& address, const SoundSettings& sound, bool restart);
 
     audio::Handle m_stream = 0;
     std::array<audio::Handle, kBandCount> m_bands{};

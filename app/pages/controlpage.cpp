@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include "app/captions.h"
 #include "app/controls.h"
 #include "app/paintbox.h"
 #include "stations/catalog.h"
@@ -140,9 +141,9 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     sButton11 = named(new QPushButton(QStringLiteral("Видео"), this), QStringLiteral("sButton11"),
                       QStringLiteral("Видео"));
 
-    sButton1 = hiddenButton(this, QStringLiteral("sButton1"), QStringLiteral("Воспроизвести"));
+    sButton1 = hiddenButton(this, QStringLiteral("sButton1"), captions::kPlay);
     controls::setTag(sButton1, 0);
-    sButton3 = hiddenButton(this, QStringLiteral("sButton3"), QStringLiteral("Начать запись"));
+    sButton3 = hiddenButton(this, QStringLiteral("sButton3"), captions::kRecord);
     controls::setTag(sButton3, 0);
     sSpeedButton7 = imageButton(this, QStringLiteral("sSpeedButton7"), 21, QStringLiteral("Звук Выкл/Вкл"));
     controls::setTag(sSpeedButton7, 0);

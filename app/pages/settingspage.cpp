@@ -28,6 +28,12 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent) {
     return label;
 }
 
+// A control under its caption in one of the page's columns.
+void addCaptioned(QVBoxLayout* column, const QString& text, QWidget* control, QWidget* parent) {
+    column->addWidget(caption(text, control, parent));
+    column->addWidget(control);
+}
+
 QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& text) {
     return named(new QCheckBox(text, parent), name, text);
 }
@@ -121,25 +127,20 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
 
     // Three columns: sliders and lists; recording and network; options.
     auto* first = new QVBoxLayout;
-    first->addWidget(caption(transparencyCaption, sTrackBar2, this));
-    first->addWidget(sTrackBar2);
+    addCaptioned(first, transparencyCaption, sTrackBar2, this);
     first->addWidget(caption(cutCaption, sTrackBar14, this));
     auto* cut = new QHBoxLayout;
     cut->addWidget(sTrackBar14, 1);
     cut->addWidget(Label5);
     cut->addWidget(new QLabel(QStringLiteral("сек."), this));
     first->addLayout(cut);
-    first->addWidget(caption(serverCaption, sComboBox2, this));
-    first->addWidget(sComboBox2);
-    first->addWidget(caption(themeCaption, sComboBox3, this));
-    first->addWidget(sComboBox3);
+    addCaptioned(first, serverCaption, sComboBox2, this);
+    addCaptioned(first, themeCaption, sComboBox3, this);
     first->addStretch(1);
 
     auto* second = new QVBoxLayout;
-    second->addWidget(caption(folderCaption, sDirectoryEdit1, this));
-    second->addWidget(sDirectoryEdit1);
-    second->addWidget(caption(qualityCaption, sComboBox24, this));
-    second->addWidget(sComboBox24);
+    addCaptioned(second, folderCaption, sDirectoryEdit1, this);
+    addCaptioned(second, qualityCaption, sComboBox24, this);
     second->addWidget(caption(proxyCaption, ed_ProxyServer, this));
     auto* proxy = new QHBoxLayout;
     proxy->addWidget(ed_ProxyServer, 1);

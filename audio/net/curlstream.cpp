@@ -1,7 +1,8 @@
 #include "audio/net/curlstream.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "audio/net/asciitext.h"
 
 namespace audio::net {
 
@@ -18,19 +19,8 @@ constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // curl_multi_poll's wait while the headers are not in yet; close() wakes it earlier.
 constexpr auto kHeaderPollInterval = 1000ms;
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+// Header lines arrive with their CRLF.
+constexpr std::string_view kLineBlanks = " \t\r\n";
 
 bool isStatusLine(std::string_view line) {
     const std::string head = lowered(line.substr(0, 5));
@@ -199,12 +189,12 @@ bool CurlStream::headerLine(std::string_view line) {
         failOpen("response headers too large");
         return false;
     }
-    line = trimmed(line);
+    line = trimmed(line, kLineBlanks);
     if (!line.empty()) {
         const auto colon = line.find(':');
         if (colon != std::string_view::npos) {
-            m_pendingHeaders.try_emplace(lowered(trimmed(line.substr(0, colon))),
-                                         std::string(trimmed(line.substr(colon + 1))));
+            m_pendingHeaders.try_emplace(lowered(trimmed(line.substr(0, colon), kLineBlanks)),
+                                         std::string(trimmed(line.substr(colon + 1), kLineBlanks)));
         }
         return true;
     }

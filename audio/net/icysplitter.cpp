@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "audio/net/asciitext.h"
+
 namespace audio::net {
 
 namespace {
 
 // The length byte counts units of this many bytes.
 constexpr std::size_t kBlockUnit = 16;
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 

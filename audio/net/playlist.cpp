@@ -4,32 +4,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <memory>
 #include <vector>
+
+#include "audio/net/asciitext.h"
 
 namespace audio::net {
 
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\f\v");
-    return text.substr(first, last - first + 1);
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && lowered(text.substr(0, prefix.size())) == prefix;
-}
+// Blanks around playlist lines and their parts, and around the content type; line ends are
+// split off before.
+constexpr std::string_view kBlanks = " \t\f\v";
 
 std::string_view withoutBom(std::string_view text) {
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -51,7 +38,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 
 std::optional<std::string> firstM3uEntry(std::string_view body) {
     for (const auto line : lines(body)) {
-        const auto entry = trimmed(line);
+        const auto entry = trimmed(line, kBlanks);
         if (!entry.empty() && entry.front() != '#') return std::string(entry);
     }
     return std::nullopt;
@@ -62,15 +49,15 @@ std::optional<std::string> firstPlsEntry(std::string_view body) {
     std::optional<std::string> best;
     unsigned long bestNumber = 0;
     for (const auto line : lines(body)) {
-        const auto entry = trimmed(line);
+        const auto entry = trimmed(line, kBlanks);
         const auto equals = entry.find('=');
         if (equals == std::string_view::npos || !startsWithNoCase(entry, "file")) continue;
-        const auto digits = trimmed(entry.substr(4, equals - 4));
+        const auto digits = trimmed(entry.substr(4, equals - 4), kBlanks);
         unsigned long number = 0;
         const auto [end, ec] =
             std::from_chars(digits.data(), digits.data() + digits.size(), number);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) continue;
-        const auto value = trimmed(entry.substr(equals + 1));
+        const auto value = trimmed(entry.substr(equals + 1), kBlanks);
         if (value.empty()) continue;
         if (!best || number < bestNumber) {
             best = std::string(value);
@@ -90,7 +77,8 @@ struct CurlTextDeleter {
 }  // namespace
 
 BodyKind kindFromContentType(std::string_view contentType) {
-    const std::string type = lowered(trimmed(contentType.substr(0, contentType.find(';'))));
+    const std::string type =
+        lowered(trimmed(contentType.substr(0, contentType.find(';')), kBlanks));
     static constexpr std::array kPls = {"audio/x-scpls", "audio/scpls", "application/pls",
                                         "application/pls+xml"};
     static constexpr std::array kM3u = {"audio/x-mpegurl",

@@ -127,15 +127,17 @@ private slots:
     void storedDeviceThatFailsEndsTheProgram();
 
 private:
-    // Copies the program into `dir`, runs it, ends it with `signalNumber` once it catches
-    // signals, and waits for its end.
+    // Copies the program into `dir` and starts it there; returns once it catches signals.
+    void start(const QTemporaryDir& dir, QProcess& radio);
+    // Ends the program with `signalNumber` and expects a normal end with `exitCode`.
+    void endBySignal(QProcess& radio, int signalNumber, int exitCode);
+    // A start ended by `signalNumber`: the end of a normal session.
     void runAndEnd(const QTemporaryDir& dir, int signalNumber);
 };
 
-void TestRadioProcess::runAndEnd(const QTemporaryDir& dir, int signalNumber) {
+void TestRadioProcess::start(const QTemporaryDir& dir, QProcess& radio) {
     const QString program = dir.filePath(QStringLiteral("radio"));
     QVERIFY(QFile::copy(QStringLiteral(RADIO_EXECUTABLE), program));
-    QProcess radio;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg")));
@@ -151,6 +153,9 @@ void TestRadioProcess::runAndEnd(const QTemporaryDir& dir, int signalNumber) {
            && radio.state() == QProcess::Running)
         QTest::qWait(20);
     QVERIFY2(catchesSigterm(radio.processId()), "the program never installed its signal handlers");
+}
+
+void TestRadioProcess::endBySignal(QProcess& radio, int signalNumber, int exitCode) {
     QCOMPARE(::kill(pid_t(radio.processId()), signalNumber), 0);
     if (!radio.waitForFinished(15000)) {
         radio.kill();
@@ -158,7 +163,15 @@ void TestRadioProcess::runAndEnd(const QTemporaryDir& dir, int signalNumber) {
         QFAIL("the program did not end on the signal");
     }
     QCOMPARE(radio.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(radio.exitCode(), 0);
+    QCOMPARE(radio.exitCode(), exitCode);
+}
+
+void TestRadioProcess::runAndEnd(const QTemporaryDir& dir, int signalNumber) {
+    QProcess radio;
+    start(dir, radio);
+    if (QTest::currentTestFailed())
+        return;
+    endBySignal(radio, signalNumber, 0);
 }
 
 void TestRadioProcess::firstStartThenSignal_data() {
@@ -289,32 +302,15 @@ void TestRadioProcess::storedDeviceThatFailsEndsTheProgram() {
         file.write(it.value());
     }
 
-    const QString program = dir.filePath(QStringLiteral("radio"));
-    QVERIFY(QFile::copy(QStringLiteral(RADIO_EXECUTABLE), program));
     QProcess radio;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg")));
-    radio.setProcessEnvironment(env);
-    radio.setWorkingDirectory(dir.path());
-    radio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    radio.start(program, {});
-    QVERIFY2(radio.waitForStarted(5000), qPrintable(radio.errorString()));
-    QElapsedTimer waited;
-    waited.start();
-    while (!catchesSigterm(radio.processId()) && waited.elapsed() < 15000 && radio.state() == QProcess::Running)
-        QTest::qWait(20);
-    QVERIFY(catchesSigterm(radio.processId()));
+    start(dir, radio);
+    if (QTest::currentTestFailed())
+        return;
     // The message box waits for the listener; a session logout ends the program there.
     QVERIFY(!radio.waitForFinished(1500));
-    QCOMPARE(::kill(pid_t(radio.processId()), SIGTERM), 0);
-    if (!radio.waitForFinished(15000)) {
-        radio.kill();
-        radio.waitForFinished(5000);
-        QFAIL("the program did not end");
-    }
-    QCOMPARE(radio.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(radio.exitCode(), 1);
+    endBySignal(radio, SIGTERM, 1);
+    if (QTest::currentTestFailed())
+        return;
     for (auto it = files.begin(); it != files.end(); ++it) {
         QFile file(dir.filePath(it.key()));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));

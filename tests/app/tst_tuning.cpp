@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <cmath>
 #include <memory>
 
 #include "app/pages/controlpage.h"
@@ -40,10 +39,15 @@
 #include "stations/catalog.h"
 #include "stations/genres.h"
 #include "stations/tuner.h"
+#include "tests/stations/sinklistener.h"
 
 using stations::Quality;
 
 namespace {
+
+using sinklistening::kHeardDb;
+using sinklistening::kMeasureMs;
+using sinklistening::near;
 
 // Channels and tones. Channel 0 is on both servers with different tones; its 22K mount
 // and channel 41 only on server 1; channel 1 is an Ogg Vorbis mount, which carries no
@@ -59,10 +63,7 @@ constexpr double kOggTone = 550.0;
 constexpr double kServer2Tone = 880.0;
 constexpr int kBand1k = 4;
 
-// A second of sink audio is plenty for the tone measures.
-constexpr int kMeasureMs = 1000;
-// Audible tone vs. silence: the sources play at about -21 dBFS RMS, the window at volume 50.
-constexpr double kHeardDb = -45.0;
+// Silence: far below the heard tone.
 constexpr double kSilentDb = -70.0;
 constexpr int kWatchdogMs = 5000;
 // A new stream reaches the sink within a couple of seconds; a watchdog tick adds one more
@@ -80,10 +81,6 @@ QString state(const ControlPage* page) {
 }
 const QString kPlaying = QStringLiteral("1 Остановить 1");
 const QString kStopped = QStringLiteral("0 Воспроизвести 0");
-
-bool near(double value, double expected, double tolerance) {
-    return std::abs(value - expected) <= tolerance;
-}
 
 // Longest run of silent 10 ms blocks after the first sound, in ms.
 int longestGapMs(const std::vector<float>& heard) {
@@ -142,14 +139,12 @@ private:
     // `hosts` is false) and `config`.
     TForm1* startWith(const QByteArray& config, bool hosts = true);
     ControlPage* page() const { return m_form1->controlPage(); }
-    std::vector<float> record(int ms);
-    // Records a second at a time until `hz` is the dominant tone, for at most `timeoutMs`.
-    bool hearTone(double hz, int timeoutMs);
     bool silent();
     // Waits until `mount` of `server` has a listener, for at most `timeoutMs`.
     bool listening(const fixtures::IcecastServer& server, const QString& mount, int timeoutMs);
 
     fixtures::PulseServer m_pulse;
+    sinklistening::SinkListener m_sink{m_pulse};
     fixtures::IcecastServer m_icecast;
     fixtures::IcecastServer m_icecast2;
     std::unique_ptr<QTemporaryDir> m_caseDir;
@@ -205,29 +200,8 @@ TForm1* TestTuning::startWith(const QByteArray& config, bool hosts) {
     return m_form1.get();
 }
 
-std::vector<float> TestTuning::record(int ms) {
-    fixtures::SinkRecorder recorder;
-    if (!recorder.start(m_pulse)) {
-        qWarning() << "sink recorder:" << recorder.lastError();
-        return {};
-    }
-    QTest::qWait(ms);
-    return recorder.stop();
-}
-
-bool TestTuning::hearTone(double hz, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const std::vector<float> heard = record(kMeasureMs);
-        if (near(fixtures::dominantFrequency(heard, -1), hz, 5.0) && fixtures::toneLevelDb(heard, -1, hz) > kHeardDb)
-            return true;
-    }
-    return false;
-}
-
 bool TestTuning::silent() {
-    const std::vector<float> heard = record(kMeasureMs);
+    const std::vector<float> heard = m_sink.record(kMeasureMs);
     return !heard.empty() && fixtures::levelDb(heard, -1) < kSilentDb;
 }
 
@@ -266,7 +240,7 @@ void TestTuning::startup() {
     QCOMPARE(page()->Label14->text(), QString::fromUtf8(stations::catalog()[kChannel].name));
     if (autoplay) {
         QCOMPARE(state(page()), kPlaying);
-        QVERIFY(hearTone(tone, kTuneTimeoutMs));
+        QVERIFY(m_sink.hearTone(tone, kTuneTimeoutMs));
         return;
     }
     QCOMPARE(state(page()), kStopped);
@@ -274,7 +248,7 @@ void TestTuning::startup() {
     // Through the glyph, as the listener presses it.
     page()->sSpeedButton2->click();
     QCOMPARE(state(page()), kPlaying);
-    QVERIFY(hearTone(tone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(tone, kTuneTimeoutMs));
 }
 
 // --- Channel, server, quality and genre changes -------------------------------------------
@@ -308,7 +282,7 @@ void TestTuning::switching() {
     const QString first = stations::mount(kChannel, Quality::K128);
     QVERIFY(listening(m_icecast, first, kTuneTimeoutMs));
     if (playingFirst)
-        QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+        QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
 
     SettingsPage* settingsPage = m_form1->settingsPage();
     if (change == QLatin1String("channel")) {
@@ -342,7 +316,7 @@ void TestTuning::switching() {
     QCOMPARE(state(page()), kPlaying);
     const fixtures::IcecastServer& expected = server == 2 ? m_icecast2 : m_icecast;
     QCOMPARE(page()->Label1->text(), expected.url(mount));
-    QVERIFY(hearTone(tone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(tone, kTuneTimeoutMs));
     QCOMPARE(expected.listeners(mount), 1);
     // The stream of the first channel was freed, also when it was never played.
     if (server == 1 && mount != first)
@@ -374,8 +348,8 @@ void TestTuning::soundOfTheSliders() {
     QFETCH(bool, rightSilent);
     // The reference: the channel at the restored sliders (flat, centred).
     startWith("[sComboBox]\nsComboBox1ItemIndex=41\n[Main]\nsCheckBox1Checked=1\n");
-    QVERIFY(hearTone(kOtherTone, kTuneTimeoutMs));
-    const double reference = fixtures::toneLevelDb(record(kMeasureMs), 0, kOtherTone);
+    QVERIFY(m_sink.hearTone(kOtherTone, kTuneTimeoutMs));
+    const double reference = fixtures::toneLevelDb(m_sink.record(kMeasureMs), 0, kOtherTone);
 
     // Sliders moved while stopped reach the next stream from its start.
     page()->sButton1->click();
@@ -384,8 +358,8 @@ void TestTuning::soundOfTheSliders() {
     eq->bands[kBand1k]->setValue(band);
     eq->sTrackBar13->setValue(balance);
     page()->sButton1->click();
-    QVERIFY(hearTone(kOtherTone, kTuneTimeoutMs));
-    std::vector<float> heard = record(kMeasureMs);
+    QVERIFY(m_sink.hearTone(kOtherTone, kTuneTimeoutMs));
+    std::vector<float> heard = m_sink.record(kMeasureMs);
     if (balance == 0)
         QVERIFY2(near(fixtures::toneLevelDb(heard, 0, kOtherTone) - reference, leftGainDb, 2.0),
                  qPrintable(QString::number(fixtures::toneLevelDb(heard, 0, kOtherTone) - reference)));
@@ -395,7 +369,7 @@ void TestTuning::soundOfTheSliders() {
     eq->bands[kBand1k]->setValue(15);
     eq->sTrackBar13->setValue(0);
     QTest::qWait(700);
-    heard = record(kMeasureMs);
+    heard = m_sink.record(kMeasureMs);
     QVERIFY2(near(fixtures::toneLevelDb(heard, 0, kOtherTone), reference, 2.0),
              qPrintable(QString::number(fixtures::toneLevelDb(heard, 0, kOtherTone) - reference)));
     QVERIFY(fixtures::levelDb(heard, 1) > kHeardDb);
@@ -403,7 +377,7 @@ void TestTuning::soundOfTheSliders() {
 
 void TestTuning::mute() {
     startWith("[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
-    QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
     QToolButton* picture = page()->sImage1;
     const auto muted = [this] { return page()->sSpeedButton7->property("Tag").toInt(); };
 
@@ -417,7 +391,7 @@ void TestTuning::mute() {
     // The slider makes the sound come back; the flag and the hint stay.
     page()->sTrackBar1->setValue(80);
     QCOMPARE(page()->Label12->text(), QStringLiteral("80"));
-    QVERIFY(hearTone(kTone, 2000));
+    QVERIFY(m_sink.hearTone(kTone, 2000));
     QCOMPARE(muted(), 1);
     QCOMPARE(picture->toolTip(), QStringLiteral("Включить звук"));
     // The next click only sets the slider's volume; the one after mutes. The tray entry is
@@ -425,7 +399,7 @@ void TestTuning::mute() {
     picture->click();
     QCOMPARE(muted(), 0);
     QCOMPARE(picture->toolTip(), QStringLiteral("Выключить звук"));
-    QVERIFY(hearTone(kTone, 2000));
+    QVERIFY(m_sink.hearTone(kTone, 2000));
     QAction* trayEntry = m_form1->PopupMenu1->findChild<QAction*>(QStringLiteral("N20"));
     QVERIFY(trayEntry);
     trayEntry->trigger();
@@ -438,7 +412,7 @@ void TestTuning::mute() {
     emit page()->sComboBox1->activated(kOtherChannel);
     QCOMPARE(muted(), 0);
     QCOMPARE(picture->toolTip(), QStringLiteral("Выключить звук"));
-    QVERIFY(hearTone(kOtherTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kOtherTone, kTuneTimeoutMs));
     // A press that stops resets it too; the stopped stream keeps its volume.
     page()->sSpeedButton7->click();
     QCOMPARE(muted(), 1);
@@ -474,7 +448,7 @@ void TestTuning::titles() {
     startWith(QByteArray("[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\nsCheckBox4Checked=")
               + (balloon ? "1" : "0") + "\n");
     const QString mount = stations::mount(kChannel, Quality::K128);
-    QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
     QSignalSpy balloons(m_form1.get(), &TForm1::titleBalloonShown);
     // The engine calls back on a thread of its own; the window's work runs on its thread.
     bool onGuiThread = true;
@@ -502,13 +476,13 @@ void TestTuning::titles() {
 void TestTuning::streamWithoutMetadataKeepsTheTitle() {
     startWith("[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
     const QString mount = stations::mount(kChannel, Quality::K128);
-    QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
     QVERIFY(m_icecast.setTitle(mount, QStringLiteral("Before")));
     QTRY_COMPARE_WITH_TIMEOUT(page()->Label2->text(), QStringLiteral("Before"), 5000);
 
     page()->sComboBox1->setCurrentIndex(kOggChannel);
     emit page()->sComboBox1->activated(kOggChannel);
-    QVERIFY(hearTone(kOggTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kOggTone, kTuneTimeoutMs));
     QCOMPARE(page()->Label2->text(), QStringLiteral("Before"));
     QCOMPARE(m_form1->TrayIcon1->toolTip(), QStringLiteral("Нет названия"));
 }
@@ -538,7 +512,7 @@ void TestTuning::titleScrollsAndReenters() {
 
 void TestTuning::watchdogReconnectsAfterOutage() {
     startWith("[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
-    QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
 
     QElapsedTimer outage;
     m_icecast.stop();
@@ -554,18 +528,18 @@ void TestTuning::watchdogReconnectsAfterOutage() {
     QCOMPARE(QApplication::clipboard()->text(), kReconnecting);
 
     QVERIFY2(m_icecast.restart(), qPrintable(m_icecast.lastError()));
-    QVERIFY(hearTone(kTone, kReconnectTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kReconnectTimeoutMs));
     QCOMPARE(state(page()), kPlaying);
 }
 
 void TestTuning::healthyStreamKeepsPlayingThroughTicks() {
     startWith("[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
-    QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
     const audio::Handle stream = m_form1->tuner()->stream();
     // Many checks in a short time: each stops the stream and plays it with restart.
     QSignalSpy ticks(m_form1->Timer4, &QTimer::timeout);
     m_form1->Timer4->setInterval(250);
-    const std::vector<float> heard = record(5000);
+    const std::vector<float> heard = m_sink.record(5000);
     QVERIFY(ticks.size() >= 10);
     // A restart would leave a silence of at least a buffer's length; a 10 ms block lost to
     // a busy machine is not one.
@@ -620,7 +594,7 @@ void TestTuning::engineResets() {
     QVERIFY(devices->count() >= 1);
     QCOMPARE(devices->itemText(0), QStringLiteral("Zarlo Test Output"));
     if (playingFirst)
-        QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+        QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
 
     if (action == QLatin1String("device")) {
         devices->setCurrentIndex(0);
@@ -644,7 +618,7 @@ void TestTuning::engineResets() {
         QVERIFY(silent());
         page()->sButton1->click();
     }
-    QVERIFY(hearTone(kTone, 1000 + kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, 1000 + kTuneTimeoutMs));
     QCOMPARE(state(page()), kPlaying);
 }
 
@@ -679,7 +653,7 @@ void TestTuning::proxySwitch() {
     settingsPage->sCheckBox2->click();
     page()->sButton1->click();
     QVERIFY(tuner->stream() != 0);
-    QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
 }
 
 void TestTuning::storedDeviceThatFailsEndsTheStartUp() {
@@ -722,7 +696,7 @@ void TestTuning::storedDeviceThatFailsEndsTheStartUp() {
     // The engine was freed: the next start plays on the default device.
     startWith("[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
     QVERIFY(!m_form1->audioStartFailed());
-    QVERIFY(hearTone(kTone, kTuneTimeoutMs));
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
 }
 
 QTEST_MAIN(TestTuning)

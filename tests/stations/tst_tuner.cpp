@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <cmath>
 
 #include "app/settings/hosts.h"
 #include "app/settings/inifile.h"
@@ -17,10 +16,15 @@
 #include "fixtures/toneanalysis.h"
 #include "stations/catalog.h"
 #include "stations/tuner.h"
+#include "tests/stations/sinklistener.h"
 
 using namespace stations;
 
 namespace {
+
+using sinklistening::kHeardDb;
+using sinklistening::kMeasureMs;
+using sinklistening::near;
 
 // Two catalog channels whose 128K mounts the test server carries.
 constexpr int kFirstChannel = 0;
@@ -33,10 +37,7 @@ constexpr double kFirstTone22k = 660.0;
 
 // Time for a new stream to reach the sink and its level to settle.
 constexpr int kSettleMs = 1200;
-// A second of sink audio is plenty for the tone measures.
-constexpr int kMeasureMs = 1000;
-// Audible tone vs. silence: the sources play at about -21 dBFS RMS.
-constexpr double kHeardDb = -45.0;
+// Silence: far below the heard tone.
 constexpr double kSilentDb = -80.0;
 // The watchdog's tick.
 constexpr int kWatchdogTickMs = 5000;
@@ -46,10 +47,6 @@ SoundSettings fullVolume() {
     SoundSettings sound;
     sound.volume = 100;
     return sound;
-}
-
-bool near(double value, double expected, double tolerance) {
-    return std::abs(value - expected) <= tolerance;
 }
 
 }  // namespace
@@ -77,11 +74,9 @@ private slots:
 
 private:
     QString address(int channel, Quality quality = Quality::K128) const;
-    std::vector<float> record(int ms);
-    // Records a second at a time until `hz` is the dominant tone, for at most `timeoutMs`.
-    bool hearTone(double hz, int timeoutMs);
 
     fixtures::PulseServer m_pulse;
+    sinklistening::SinkListener m_sink{m_pulse};
     fixtures::IcecastServer m_icecast;
     QTemporaryDir m_configDir;
     settings::Hosts m_hosts;
@@ -90,28 +85,6 @@ private:
 
 QString TestTuner::address(int channel, Quality quality) const {
     return composeAddress(m_hosts, 0, channel, quality, {}).address;
-}
-
-std::vector<float> TestTuner::record(int ms) {
-    fixtures::SinkRecorder recorder;
-    if (!recorder.start(m_pulse)) {
-        qWarning() << "sink recorder:" << recorder.lastError();
-        return {};
-    }
-    QTest::qWait(ms);
-    return recorder.stop();
-}
-
-bool TestTuner::hearTone(double hz, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const std::vector<float> heard = record(kMeasureMs);
-        if (near(fixtures::dominantFrequency(heard, -1), hz, 5.0) &&
-            fixtures::toneLevelDb(heard, -1, hz) > kHeardDb)
-            return true;
-    }
-    return false;
 }
 
 void TestTuner::initTestCase() {
@@ -156,13 +129,13 @@ void TestTuner::tuningPlaysTheChannelAndSwitchingFreesTheOld() {
     const SoundSettings sound = fullVolume();
     m_tuner->startStream(address(kFirstChannel), sound);
     QVERIFY(m_tuner->stream() != 0);
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
 
     const audio::Handle first = m_tuner->stream();
     m_tuner->startStream(address(kSecondChannel), sound);
     QVERIFY(m_tuner->stream() != 0);
     QVERIFY(m_tuner->stream() != first);
-    QVERIFY(hearTone(kSecondTone, 8000));
+    QVERIFY(m_sink.hearTone(kSecondTone, 8000));
     // The old stream is gone with its connection: one stream at a time.
     QVERIFY(!audio::channelPlay(first, false));
     QTRY_COMPARE_WITH_TIMEOUT(m_icecast.listeners(mount(kFirstChannel, Quality::K128)), 0, 5000);
@@ -171,7 +144,7 @@ void TestTuner::tuningPlaysTheChannelAndSwitchingFreesTheOld() {
     // The other quality of a channel is another stream on another mount.
     m_tuner->startStream(address(kFirstChannel, Quality::K22), sound);
     QVERIFY(m_tuner->stream() != 0);
-    QVERIFY(hearTone(kFirstTone22k, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone22k, 8000));
     QTRY_COMPARE_WITH_TIMEOUT(m_icecast.listeners(mount(kSecondChannel, Quality::K128)), 0, 5000);
 }
 
@@ -200,8 +173,8 @@ void TestTuner::soundSettingsOfANewStream() {
 
     m_tuner = std::make_unique<Tuner>();
     m_tuner->startStream(address(kSecondChannel), fullVolume());
-    QVERIFY(hearTone(kSecondTone, 8000));
-    const std::vector<float> reference = record(kMeasureMs);
+    QVERIFY(m_sink.hearTone(kSecondTone, 8000));
+    const std::vector<float> reference = m_sink.record(kMeasureMs);
 
     SoundSettings sound;
     sound.volume = volume;
@@ -209,7 +182,7 @@ void TestTuner::soundSettingsOfANewStream() {
     sound.bands[kBand1k] = band1k;
     m_tuner->startStream(address(kSecondChannel), sound);
     QTest::qWait(kSettleMs);
-    const std::vector<float> heard = record(kMeasureMs);
+    const std::vector<float> heard = m_sink.record(kMeasureMs);
 
     const double expected[2] = {left, right};
     for (int channel = 0; channel < 2; ++channel) {
@@ -230,25 +203,25 @@ void TestTuner::soundSettingsOfANewStream() {
 void TestTuner::liveVolumeMuteAndBand() {
     m_tuner = std::make_unique<Tuner>();
     m_tuner->startStream(address(kSecondChannel), fullVolume());
-    QVERIFY(hearTone(kSecondTone, 8000));
-    const double ref = fixtures::toneLevelDb(record(kMeasureMs), -1, kSecondTone);
+    QVERIFY(m_sink.hearTone(kSecondTone, 8000));
+    const double ref = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone);
     QVERIFY(ref > kHeardDb);
 
     m_tuner->silence();
     QTest::qWait(kSettleMs);
-    const double muted = fixtures::levelDb(record(kMeasureMs), -1);
+    const double muted = fixtures::levelDb(m_sink.record(kMeasureMs), -1);
     QVERIFY2(muted < kSilentDb, QByteArray::number(muted).constData());
 
     // The volume slider moved while muted: sound again, at the slider's volume.
     m_tuner->setVolume(50);
     QTest::qWait(kSettleMs);
-    const double half = fixtures::toneLevelDb(record(kMeasureMs), -1, kSecondTone);
+    const double half = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone);
     QVERIFY2(near(half - ref, -6.02, 1.5), QByteArray::number(half - ref).constData());
 
     m_tuner->setVolume(100);
     m_tuner->setBand(kBand1k, 30);
     QTest::qWait(kSettleMs);
-    const double cut = fixtures::toneLevelDb(record(kMeasureMs), -1, kSecondTone);
+    const double cut = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone);
     QVERIFY2(near(cut - ref, -15.0, 1.5), QByteArray::number(cut - ref).constData());
     // Still playing all along.
     QCOMPARE(audio::channelIsActive(m_tuner->stream()), audio::Activity::Playing);
@@ -257,7 +230,7 @@ void TestTuner::liveVolumeMuteAndBand() {
 void TestTuner::healthyStreamPassesAliveChecksWithoutGap() {
     m_tuner = std::make_unique<Tuner>();
     m_tuner->startStream(address(kFirstChannel), fullVolume());
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
 
     constexpr int kChecks = 12;
     fixtures::SinkRecorder recorder;
@@ -298,7 +271,7 @@ void TestTuner::titleChangeArrivesOnTheGuiThread() {
     });
     const QString channelMount = mount(kFirstChannel, Quality::K128);
     m_tuner->startStream(address(kFirstChannel), fullVolume());
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
 
     QVERIFY(m_icecast.setTitle(channelMount, QStringLiteral("AC/DC - Кино: T.N.T.")));
     const QString expected = QStringLiteral("ACDC - Кино T.N.T.");
@@ -353,13 +326,13 @@ void TestTuner::proxyIsUsedWhileSwitchedOn() {
     m_tuner->switchProxy(false);
     m_tuner->startStream(address(kFirstChannel), SoundSettings{});
     QVERIFY(m_tuner->stream() != 0);
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
 }
 
 void TestTuner::endRecordingFinishesTheFile() {
     m_tuner = std::make_unique<Tuner>();
     m_tuner->startStream(address(kFirstChannel), fullVolume());
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -394,7 +367,7 @@ void TestTuner::engineResetLeavesTheStreamToTheWatchdog() {
 
     m_tuner = std::make_unique<Tuner>();
     m_tuner->startStream(address(kFirstChannel), fullVolume());
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
 
     if (reset == u"device") {
         // Device 1 is the test daemon's null sink, the one the recorder listens to.
@@ -407,12 +380,12 @@ void TestTuner::engineResetLeavesTheStreamToTheWatchdog() {
     QCOMPARE(m_tuner->stream(), audio::Handle(0));
     QVERIFY(!m_tuner->isAlive());
     QTest::qWait(300);
-    const double level = fixtures::levelDb(record(kMeasureMs), -1);
+    const double level = fixtures::levelDb(m_sink.record(kMeasureMs), -1);
     QVERIFY2(level < kSilentDb, QByteArray::number(level).constData());
 
     m_tuner->reconnect(address(kFirstChannel), fullVolume());
     QVERIFY(m_tuner->stream() != 0);
-    QVERIFY(hearTone(kFirstTone, 10000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 10000));
     QVERIFY(m_tuner->isAlive());
     // Back to the engine's own playback buffer for the tests that follow.
     audio::setConfig(audio::Option::PlaybackBuffer, 500);
@@ -421,7 +394,7 @@ void TestTuner::engineResetLeavesTheStreamToTheWatchdog() {
 void TestTuner::outageIsNoticedAndReconnectBringsTheToneBack() {
     m_tuner = std::make_unique<Tuner>();
     m_tuner->startStream(address(kFirstChannel), fullVolume());
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
     QVERIFY(m_tuner->isAlive());
 
     m_icecast.stop();
@@ -436,7 +409,7 @@ void TestTuner::outageIsNoticedAndReconnectBringsTheToneBack() {
     QVERIFY2(m_icecast.restart(), qPrintable(m_icecast.lastError()));
     m_tuner->reconnect(address(kFirstChannel), fullVolume());
     QVERIFY(m_tuner->stream() != 0);
-    QVERIFY(hearTone(kFirstTone, 8000));
+    QVERIFY(m_sink.hearTone(kFirstTone, 8000));
     QVERIFY(m_tuner->isAlive());
 }
 

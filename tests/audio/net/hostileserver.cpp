@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+
+#include "audio/net/asciitext.h"
 
 namespace hostile {
 
@@ -18,19 +19,6 @@ namespace {
 
 // A request head larger than this is not one our client sends.
 constexpr std::size_t kMaxRequestHead = 64 * 1024;
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::string pathOf(std::string_view target) {
     if (const auto scheme = target.find("://"); scheme != std::string_view::npos) {
@@ -199,8 +187,8 @@ bool HostileServer::readRequest(int fd, Request* request) {
         }
         const auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        request->headers.emplace(lowered(trimmed(line.substr(0, colon))),
-                                 std::string(trimmed(line.substr(colon + 1))));
+        request->headers.emplace(audio::net::lowered(audio::net::trimmed(line.substr(0, colon))),
+                                 std::string(audio::net::trimmed(line.substr(colon + 1))));
     }
     return true;
 }
