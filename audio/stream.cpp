@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/decode/open.h"
 #include "audio/encode/encoder.h"
 #include "audio/log.h"
 
@@ -20,8 +21,9 @@ namespace audio {
 namespace {
 
 constexpr std::size_t kScratchFrames = 4096;
-// Format detection reads at most this much of a network stream: enough for every codec we
-// play, small enough to start at once.
+// Format detection (FFmpeg formats) reads at most this much of a network stream: enough for
+// every codec we play, small enough to start at once. Opening also decodes on this far
+// through whatever has already arrived.
 constexpr int kProbeBytes = 16 * 1024;
 // Time allowed for the first bytes of a format that the server announced but never sends.
 constexpr auto kProbeTimeout = std::chrono::seconds(5);
@@ -58,9 +60,14 @@ std::shared_ptr<Stream> Stream::openUrl(const net::OpenParams& params, const Opt
     if (!s->m_net) return nullptr;
     s->m_openDeadline = std::chrono::steady_clock::now() + kProbeTimeout;
     Stream* raw = s.get();
-    s->m_decoder = decode::Decoder::openReader(
-        [raw](std::uint8_t* dst, int size) { return raw->readNetwork(dst, size); }, kProbeBytes,
-        error);
+    decode::ReaderOptions reader;
+    reader.contentType = s->m_net->header("content-type");
+    reader.probeBytes = kProbeBytes;
+    // Opening reads on through what the server sent at once (its burst), so a title sent
+    // there is known before playback starts.
+    reader.readOn = [raw] { return raw->m_netBytes < kProbeBytes && raw->m_net->buffered() > 0; };
+    s->m_decoder = decode::openReader(
+        [raw](std::uint8_t* dst, int size) { return raw->readNetwork(dst, size); }, reader, error);
     if (!s->m_decoder) {
         s->m_net->close();
         return nullptr;
@@ -73,7 +80,7 @@ std::shared_ptr<Stream> Stream::openFile(const std::string& path, const Options&
                                          std::shared_ptr<output::Output> output, Hooks hooks,
                                          std::string* error) {
     std::shared_ptr<Stream> s(new Stream(options, std::move(output), std::move(hooks)));
-    s->m_decoder = decode::Decoder::openFile(path, error);
+    s->m_decoder = decode::openFile(path, error);
     if (!s->m_decoder) return nullptr;
     return s;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/decode/decoder.h"
+#include "audio/decode/open.h"
 #include "audio/dsp/spectrum.h"
 
 extern "C" {
@@ -69,7 +69,7 @@ OfflineResult run(Decoder& decoder, const OfflineOptions& options) {
 
 OfflineResult runOfflinePipeline(const std::string& path, const OfflineOptions& options) {
     std::string error;
-    auto decoder = Decoder::openFile(path, &error);
+    auto decoder = openFile(path, &error);
     if (!decoder) {
         OfflineResult r;
         r.error = error;
@@ -81,7 +81,7 @@ OfflineResult runOfflinePipeline(const std::string& path, const OfflineOptions& 
 OfflineResult runOfflinePipeline(std::span<const std::uint8_t> data, const OfflineOptions& options) {
     std::size_t offset = 0;
     std::string error;
-    auto decoder = Decoder::openReader(
+    auto decoder = openReader(
         [&](std::uint8_t* dst, int size) {
             const std::size_t n = std::min(static_cast<std::size_t>(size), data.size() - offset);
             if (n == 0) return AVERROR_EOF;
@@ -89,7 +89,7 @@ OfflineResult runOfflinePipeline(std::span<const std::uint8_t> data, const Offli
             offset += n;
             return static_cast<int>(n);
         },
-        16 * 1024, &error);
+        {}, &error);
     if (!decoder) {
         OfflineResult r;
         r.error = error;

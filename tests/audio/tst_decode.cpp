@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "audio/decode/contenttype.h"
+#include "audio/decode/mp3sniff.h"
 #include "audio/decode/offlinepipeline.h"
 #include "fixtures/toneanalysis.h"
 
@@ -28,6 +30,21 @@ bool makeTone(const QString& path, double hz, double seconds, int rate, int chan
     return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
 }
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())};
+}
+
+bool ffmpegModuleLoaded() {
+    return readAll(QStringLiteral("/proc/self/maps")).contains("zarlo-audio-ffmpeg");
+}
+
+const QStringList kMp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
+
 }  // namespace
 
 class DecodeTest : public QObject {
@@ -35,6 +52,12 @@ class DecodeTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
+    // First: it checks what the process has loaded.
+    void mp3LeavesTheFfmpegModuleUnloaded();
+    void contentTypes_data();
+    void contentTypes();
+    void mp3Sniff_data();
+    void mp3Sniff();
     void codecs_data();
     void codecs();
     void equalizerBandsApplyOffline();
@@ -44,6 +67,72 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+void DecodeTest::mp3LeavesTheFfmpegModuleUnloaded() {
+    // MP3, most of what is played, is decoded without FFmpeg's demuxers and decoders.
+    const QString mp3 = m_dir.filePath(QStringLiteral("plain.mp3"));
+    QVERIFY(makeTone(mp3, 440, 1.0, 44100, 2, kMp3));
+    QVERIFY(audio::decode::runOfflinePipeline(mp3.toStdString(), {}).ok);
+    QVERIFY(audio::decode::runOfflinePipeline(bytesOf(readAll(mp3)), {}).ok);
+    QVERIFY(!ffmpegModuleLoaded());
+    const QString aac = m_dir.filePath(QStringLiteral("plain.aac"));
+    QVERIFY(makeTone(aac, 440, 1.0, 44100, 2, {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts")}));
+    QVERIFY(audio::decode::runOfflinePipeline(bytesOf(readAll(aac)), {}).ok);
+    QVERIFY(ffmpegModuleLoaded());
+}
+
+void DecodeTest::contentTypes_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("mp3");
+    QTest::addColumn<QString>("demuxer");
+    QTest::newRow("mpeg") << QStringLiteral("audio/mpeg") << true << QStringLiteral("mp3");
+    QTest::newRow("case, blanks, parameters") << QStringLiteral(" Audio/MPEG ; charset=x") << true << QStringLiteral("mp3");
+    QTest::newRow("mp3") << QStringLiteral("audio/mp3") << true << QStringLiteral("mp3");
+    QTest::newRow("aac+") << QStringLiteral("audio/aacp") << false << QStringLiteral("aac");
+    QTest::newRow("aac") << QStringLiteral("audio/aac") << false << QStringLiteral("aac");
+    QTest::newRow("ogg") << QStringLiteral("application/ogg") << false << QStringLiteral("ogg");
+    QTest::newRow("flac") << QStringLiteral("audio/flac") << false << QStringLiteral("flac");
+    QTest::newRow("mpegurl is no mp3") << QStringLiteral("audio/mpegurl") << false << QString();
+    QTest::newRow("octet-stream") << QStringLiteral("application/octet-stream") << false << QString();
+    QTest::newRow("none") << QString() << false << QString();
+}
+
+void DecodeTest::contentTypes() {
+    QFETCH(QString, type);
+    QFETCH(bool, mp3);
+    QFETCH(QString, demuxer);
+    QCOMPARE(audio::decode::isMp3Type(type.toStdString()), mp3);
+    QCOMPARE(QString::fromStdString(audio::decode::demuxerForType(type.toStdString())), demuxer);
+}
+
+void DecodeTest::mp3Sniff_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("codec");
+    QTest::addColumn<int>("skip");  // bytes cut from the start
+    QTest::addColumn<bool>("mp3");
+    const QStringList noTag{QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-write_xing"), QStringLiteral("0")};
+    QTest::newRow("mp3 with id3v2 tag") << QStringLiteral("s1.mp3") << kMp3 << 0 << true;
+    QTest::newRow("mp3 joined mid-frame") << QStringLiteral("s2.mp3") << kMp3 + noTag << 333 << true;
+    QTest::newRow("mpeg-2 24k joined mid-frame")
+        << QStringLiteral("s3.mp3") << kMp3 + noTag + QStringList{QStringLiteral("-b:a"), QStringLiteral("24k"), QStringLiteral("-ar"), QStringLiteral("22050")}
+        << 101 << true;
+    QTest::newRow("aac adts") << QStringLiteral("s4.aac") << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"), QStringLiteral("adts")} << 0 << false;
+    QTest::newRow("flac") << QStringLiteral("s5.flac") << QStringList{QStringLiteral("-c:a"), QStringLiteral("flac")} << 0 << false;
+    QTest::newRow("ogg vorbis") << QStringLiteral("s6.ogg") << QStringList{QStringLiteral("-c:a"), QStringLiteral("libvorbis")} << 0 << false;
+    QTest::newRow("wav") << QStringLiteral("s7.wav") << QStringList{QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")} << 0 << false;
+}
+
+void DecodeTest::mp3Sniff() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, codec);
+    QFETCH(int, skip);
+    QFETCH(bool, mp3);
+    const QString path = m_dir.filePath(file);
+    QVERIFY(makeTone(path, 700, 4.0, 44100, 2, codec));
+    const QByteArray data = readAll(path).mid(skip, 8192);
+    QVERIFY(data.size() == 8192);
+    QCOMPARE(audio::decode::looksLikeMp3(bytesOf(data)), mp3);
+}
 
 void DecodeTest::codecs_data() {
     QTest::addColumn<QString>("file");

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -34,6 +35,20 @@ std::string mp3Tone(const QString& dir, const QString& name, double hz, double s
                   QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
                   QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
                   QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mp3"), path});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+// `seconds` of a sine encoded by ffmpeg with `codecArgs` (raw output, no container header).
+std::string encodedTone(const QString& path, double hz, double seconds, const QStringList& codecArgs) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=%1:duration=%2").arg(hz).arg(seconds)}
+                     << codecArgs << path);
     if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -82,6 +97,8 @@ private slots:
     void stalledStreamFreesAtOnce();
     void networkOptionsReachTheRequest();
     void oddMetadataIsKeptAsBytes();
+    void lowBitrateStreamJoinedMidFrameOpens_data();
+    void lowBitrateStreamJoinedMidFrameOpens();
     void syncFiresWhenTheBlockIsHeard_data();
     void syncFiresWhenTheBlockIsHeard();
     void encoderStartedInTheSyncCutsAtTheBlock();
@@ -237,6 +254,49 @@ void EngineHostileTest::oddMetadataIsKeptAsBytes() {
     QTRY_COMPARE_WITH_TIMEOUT(audio::channelGetTags(m_stream, audio::TagType::Meta).value_or(""),
                               std::string("StreamTitle='It's';StreamUrl='"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(syncs.load() >= 2, 2000);
+}
+
+void EngineHostileTest::lowBitrateStreamJoinedMidFrameOpens_data() {
+    QTest::addColumn<QStringList>("codec");
+    QTest::addColumn<QString>("contentType");
+    const QStringList mp3{QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-write_xing"),
+                          QStringLiteral("0"), QStringLiteral("-id3v2_version"), QStringLiteral("0"),
+                          QStringLiteral("-f"), QStringLiteral("mp3")};
+    const auto rate = [](const char* kbps, const char* hz) {
+        return QStringList{QStringLiteral("-b:a"), QString::fromLatin1(kbps), QStringLiteral("-ar"), QString::fromLatin1(hz)};
+    };
+    QTest::newRow("mp3 64k") << mp3 + rate("64k", "44100") << QStringLiteral("audio/mpeg");
+    QTest::newRow("mp3 32k 22.05 kHz") << mp3 + rate("32k", "22050") << QStringLiteral("audio/mpeg");
+    QTest::newRow("mp3 32k, no type") << mp3 + rate("32k", "22050") << QStringLiteral("application/octet-stream");
+    QTest::newRow("aac 24k adts") << QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-f"),
+                                                 QStringLiteral("adts")} + rate("24k", "22050")
+                                  << QStringLiteral("audio/aacp");
+}
+
+void EngineHostileTest::lowBitrateStreamJoinedMidFrameOpens() {
+    QFETCH(QStringList, codec);
+    QFETCH(QString, contentType);
+    // A server's burst starts anywhere in a frame: join the stream at odd byte offsets.
+    const std::string tone = encodedTone(m_dir.filePath(QStringLiteral("low")), 1000, 8.0, codec);
+    QVERIFY(tone.size() > 20000);
+    const std::string head = hostile::head("ICY 200 OK", {{"Content-Type", contentType.toStdString()}});
+    hostile::HostileServer server;
+    const std::size_t offsets[] = {1, 97, 418, 1001, 2049};
+    for (std::size_t offset : offsets)
+        server.on("/at" + std::to_string(offset), hostile::replyAndHold(head + tone.substr(offset)));
+    QVERIFY(server.start());
+    for (std::size_t offset : offsets) {
+        m_stream = audio::streamCreateUrl(server.url("/at" + std::to_string(offset)));
+        QVERIFY2(m_stream, qPrintable(QString::number(offset)));
+        QVERIFY(audio::channelPlay(m_stream, false));
+        QTRY_COMPARE_WITH_TIMEOUT(audio::channelIsActive(m_stream), audio::Activity::Playing, 2000);
+        std::vector<float> spectrum(512);
+        QTRY_VERIFY_WITH_TIMEOUT(audio::channelGetData(m_stream, spectrum.data(), audio::kDataFft1024) > 0 &&
+                                     *std::max_element(spectrum.begin(), spectrum.end()) > 0.01f,
+                                 2000);
+        QVERIFY(audio::streamFree(m_stream));
+        m_stream = 0;
+    }
 }
 
 void EngineHostileTest::syncFiresWhenTheBlockIsHeard_data() {

@@ -121,6 +121,8 @@ private slots:
     void playsTheStreamTone();
     void codecsPlay_data();
     void codecsPlay();
+    void lowBitrateMountsOpen_data();
+    void lowBitrateMountsOpen();
     void volumeAndPan_data();
     void volumeAndPan();
     void equalizerBandMovesItsCentre_data();
@@ -201,6 +203,28 @@ void EngineStreamTest::codecsPlay() {
     QVERIFY2(heard.size() > std::size_t(kSampleRate / 2), "nothing heard");
     const double f = dominantFrequency(heard, -1);
     QVERIFY2(std::fabs(f - hz) < 2, qPrintable(QString::number(f)));
+}
+
+void EngineStreamTest::lowBitrateMountsOpen_data() {
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("kbps");
+    QTest::newRow("mp3 64k") << int(IcecastServer::Codec::Mp3) << 64;
+}
+
+void EngineStreamTest::lowBitrateMountsOpen() {
+    QFETCH(int, codec);
+    QFETCH(int, kbps);
+    // Each listener joins the burst wherever the server cut it, often mid-frame. (Lower rates
+    // and AAC, joined at chosen offsets, are in tst_enginehostile.)
+    const QString mount = QStringLiteral("low%1").arg(kbps);
+    QVERIFY2(m_icecast.addToneSource(mount, kToneHz, kbps, IcecastServer::Codec(codec)),
+             qPrintable(m_icecast.lastError()));
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY2(openTone(mount), qPrintable(QString::number(i)));
+        QVERIFY(audio::streamFree(m_stream));
+        m_stream = 0;
+    }
+    m_icecast.removeSource(mount);
 }
 
 void EngineStreamTest::volumeAndPan_data() {

@@ -1,7 +1,9 @@
-#include "audio/decode/decoder.h"
+#include "audio/decode/ffmpegdecoder.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "audio/decode/ffmpegmodule.h"
 #include "audio/log.h"
 
 extern "C" {
@@ -21,6 +23,8 @@ namespace {
 constexpr int kMaxErrorsInRow = 200;
 // Size of the custom I/O buffer: small, so the first packet is not held back by the reader.
 constexpr int kIoBufferSize = 4096;
+// The second format detection reads this many times the first one's bytes.
+constexpr int kRetryProbeFactor = 8;
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -52,7 +56,7 @@ struct IoDeleter {
 
 }  // namespace
 
-struct Decoder::Resources {
+struct FfmpegDecoder::Resources {
     // Declaration order matters: the format context closes before its custom I/O goes.
     std::unique_ptr<AVIOContext, IoDeleter> io;
     std::unique_ptr<AVFormatContext, FormatDeleter> format;
@@ -68,23 +72,23 @@ struct Decoder::Resources {
     std::int64_t lastPacketPos = -1;
 };
 
-Decoder::Decoder() : m_r(std::make_unique<Resources>()) {
+FfmpegDecoder::FfmpegDecoder() : m_r(std::make_unique<Resources>()) {
     static const bool routed = (log::routeFfmpeg(), true);
     (void)routed;
 }
 
-Decoder::~Decoder() {
+FfmpegDecoder::~FfmpegDecoder() {
     if (m_r) av_channel_layout_uninit(&m_r->swrLayout);
 }
 
-int Decoder::readPacket(void* opaque, std::uint8_t* buf, int size) {
-    auto* self = static_cast<Decoder*>(opaque);
-    const int n = self->m_read(buf, size);
+int FfmpegDecoder::readPacket(void* opaque, std::uint8_t* buf, int size) {
+    auto* self = static_cast<FfmpegDecoder*>(opaque);
+    const int n = self->readSource(buf, size);
     return n == 0 ? AVERROR_EOF : n;
 }
 
-std::unique_ptr<Decoder> Decoder::openFile(const std::string& path, std::string* error) {
-    std::unique_ptr<Decoder> d(new Decoder);
+std::unique_ptr<FfmpegDecoder> FfmpegDecoder::openFile(const std::string& path, std::string* error) {
+    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
     AVFormatContext* format = nullptr;
     const int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (rc < 0) {
@@ -100,40 +104,76 @@ std::unique_ptr<Decoder> Decoder::openFile(const std::string& path, std::string*
     return d;
 }
 
-std::unique_ptr<Decoder> Decoder::openReader(ReadFn read, int probeBytes, std::string* error) {
-    std::unique_ptr<Decoder> d(new Decoder);
+std::unique_ptr<FfmpegDecoder> FfmpegDecoder::openReader(ReadFn read, int probeBytes,
+                                             const std::string& formatHint, std::string* error) {
+    std::unique_ptr<FfmpegDecoder> d(new FfmpegDecoder);
     d->m_read = std::move(read);
+    d->m_recording = true;
+    bool open = d->openInput(formatHint.empty() ? nullptr : formatHint.c_str(), probeBytes, error);
+    if (!open) {
+        // A source that starts mid-frame can defeat a small probe (and a wrong announcement
+        // the hinted demuxer): look again at the same bytes and more, guessing freely.
+        d->m_replayAt = 0;
+        open = d->openInput(nullptr, probeBytes * kRetryProbeFactor, error);
+    }
+    d->m_recording = false;
+    if (!open || !d->openCodec(error)) return nullptr;
+    return d;
+}
+
+int FfmpegDecoder::readSource(std::uint8_t* dst, int size) {
+    if (m_replayAt < m_replay.size()) {
+        const std::size_t n = std::min(static_cast<std::size_t>(size), m_replay.size() - m_replayAt);
+        std::memcpy(dst, m_replay.data() + m_replayAt, n);
+        m_replayAt += n;
+        if (!m_recording && m_replayAt == m_replay.size()) {
+            m_replay = {};
+            m_replayAt = 0;
+        }
+        return static_cast<int>(n);
+    }
+    const int n = m_read(dst, size);
+    if (m_recording && n > 0) {
+        m_replay.insert(m_replay.end(), dst, dst + n);
+        m_replayAt = m_replay.size();
+    }
+    return n;
+}
+
+bool FfmpegDecoder::openInput(const char* formatName, int probeBytes, std::string* error) {
+    m_r->format.reset();
+    m_r->io.reset();
     auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-    if (!buffer) return nullptr;
-    AVIOContext* io = avio_alloc_context(buffer, kIoBufferSize, 0, d.get(), &Decoder::readPacket,
+    if (!buffer) return false;
+    AVIOContext* io = avio_alloc_context(buffer, kIoBufferSize, 0, this, &FfmpegDecoder::readPacket,
                                          nullptr, nullptr);
     if (!io) {
         av_free(buffer);
-        return nullptr;
+        return false;
     }
     io->seekable = 0;
-    d->m_r->io.reset(io);
+    m_r->io.reset(io);
 
     AVFormatContext* format = avformat_alloc_context();
-    if (!format) return nullptr;
+    if (!format) return false;
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // Live streams: detect the format from a few kilobytes instead of FFmpeg's megabyte, so
     // the stream starts at once.
     format->format_probesize = probeBytes;
     format->probesize = probeBytes;
-    const int rc = avformat_open_input(&format, nullptr, nullptr, nullptr);
+    const AVInputFormat* forced = formatName ? av_find_input_format(formatName) : nullptr;
+    const int rc = avformat_open_input(&format, nullptr, forced, nullptr);
     if (rc < 0) {
         // avformat_open_input freed the context on failure.
         *error = "unknown stream format: " + errorText(rc);
-        return nullptr;
+        return false;
     }
-    d->m_r->format.reset(format);
-    if (!d->openCodec(error)) return nullptr;
-    return d;
+    m_r->format.reset(format);
+    return true;
 }
 
-bool Decoder::openCodec(std::string* error) {
+bool FfmpegDecoder::openCodec(std::string* error) {
     AVFormatContext* format = m_r->format.get();
     // The first audio stream. (av_find_best_stream wants the channel count and rate, which
     // live streams only tell once decoding has begun; we skip that probing for speed.)
@@ -165,11 +205,11 @@ bool Decoder::openCodec(std::string* error) {
     return m_r->packet && m_r->frame;
 }
 
-std::string Decoder::codecName() const {
+std::string FfmpegDecoder::codecName() const {
     return m_r->codec && m_r->codec->codec ? m_r->codec->codec->name : "";
 }
 
-bool Decoder::resample(const AVFrame* frame, std::vector<float>& out) {
+bool FfmpegDecoder::resample(const AVFrame* frame, std::vector<float>& out) {
     Resources& r = *m_r;
     const bool changed = !r.swr || r.swrFormat != frame->format || r.swrRate != frame->sample_rate ||
                          av_channel_layout_compare(&r.swrLayout, &frame->ch_layout) != 0;
@@ -207,7 +247,7 @@ bool Decoder::resample(const AVFrame* frame, std::vector<float>& out) {
     return got >= 0;
 }
 
-Decoder::Status Decoder::drainFrames(std::vector<float>& out) {
+FfmpegDecoder::Status FfmpegDecoder::drainFrames(std::vector<float>& out) {
     for (;;) {
         const int rc = avcodec_receive_frame(m_r->codec.get(), m_r->frame.get());
         if (rc == AVERROR(EAGAIN)) return Status::Frames;
@@ -223,7 +263,7 @@ Decoder::Status Decoder::drainFrames(std::vector<float>& out) {
     }
 }
 
-Decoder::Status Decoder::decode(std::vector<float>& out, std::int64_t* packetPos) {
+FfmpegDecoder::Status FfmpegDecoder::decode(std::vector<float>& out, std::int64_t* packetPos) {
     Resources& r = *m_r;
     *packetPos = r.lastPacketPos;
     if (m_flushed) return drainFrames(out) == Status::Frames ? Status::Frames : Status::End;
@@ -255,7 +295,7 @@ Decoder::Status Decoder::decode(std::vector<float>& out, std::int64_t* packetPos
     }
 }
 
-bool Decoder::rewind() {
+bool FfmpegDecoder::rewind() {
     Resources& r = *m_r;
     if (r.io) return false;
     if (av_seek_frame(r.format.get(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -270,3 +310,18 @@ bool Decoder::rewind() {
 }
 
 }  // namespace audio::decode
+
+// The module's one entry point (see ffmpegmodule.h).
+extern "C" __attribute__((visibility("default"))) audio::decode::Decoder* zarloAudioFfmpegOpen(
+    const audio::decode::FfmpegOpenRequest* request) {
+    using audio::decode::FfmpegDecoder;
+    std::string ignored;
+    std::string* error = request->error ? request->error : &ignored;
+    std::unique_ptr<FfmpegDecoder> d;
+    if (request->path)
+        d = FfmpegDecoder::openFile(request->path, error);
+    else if (request->read)
+        d = FfmpegDecoder::openReader(*request->read, request->probeBytes,
+                                      request->formatHint ? request->formatHint : "", error);
+    return d.release();
+}
