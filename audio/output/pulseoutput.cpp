@@ -85,10 +85,10 @@ bool PulseOutput::connect(const std::string& sink, std::string* error) {
         pa_threaded_mainloop_wait(m_loop);
     }
 
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, kChannels};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, kRate, kChannels};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
-    m_stream = pa_stream_new(m_context, "Zarlo radio", &spec, &map);
+    m_stream = pa_stream_new(m_context, "Zarlo radio", &format, &map);
     if (!m_stream) return false;
     pa_stream_set_state_callback(m_stream, &PulseOutput::onStreamState, this);
     pa_stream_set_write_callback(m_stream, &PulseOutput::onWrite, this);
