@@ -1,0 +1,231 @@
+// The main window's song title against the song heard. A test server sends an ICY MP3
+// stream of 3 s segments, silence and tone in turn, with a "StreamTitle='Song N';" block
+// right before the first frame of segment N, so each title change and each change of the
+// sound are the same instant of the stream. The window plays it into a private PulseAudio
+// daemon's null sink; the label's text must change within a second of the change heard.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/pages/controlpage.h"
+#include "app/settings/paths.h"
+#include "app/tform1.h"
+#include "fixtures/pulseserver.h"
+#include "fixtures/sinkrecorder.h"
+#include "stations/catalog.h"
+#include "tests/audio/net/hostileserver.h"
+
+namespace {
+
+constexpr int kChannel = 0;
+// 128 kbps at 48 kHz: every MP3 frame is 384 bytes and 1152 samples, never padded, so a
+// segment of whole frames is a whole number of bytes and its title slot falls between frames.
+constexpr int kSourceRate = 48000;
+constexpr int kFrameSamples = 1152;
+constexpr int kFrameBytes = 384;
+constexpr int kFramesPerSegment = 125;  // 3 s
+constexpr int kSegmentSamples = kFramesPerSegment * kFrameSamples;
+constexpr int kMetaInt = kFramesPerSegment * kFrameBytes;
+constexpr int kSegments = 6;  // silent, tone, silent, tone, silent, tone
+constexpr double kToneHz = 440.0;
+constexpr double kOutputRate = 44100.0;
+constexpr double kToleranceMs = 1000.0;
+// A silence shorter than this inside a tone is a dropout, not a change of song.
+constexpr std::size_t kMergeFrames = std::size_t(kOutputRate / 2);
+
+// The segments as MP3, encoded by ffmpeg without tags or a leading info frame, so frame
+// k of the file starts at byte k * kFrameBytes. The codec's delay (some tens of ms) is
+// left in: it is small against the tolerance.
+QByteArray encodedSegments(const QString& folder) {
+    QByteArray pcm(qsizetype(kSegments) * kSegmentSamples * 2 * 2, '\0');
+    auto* samples = reinterpret_cast<qint16*>(pcm.data());
+    for (int i = 0; i < kSegments * kSegmentSamples; ++i) {
+        if ((i / kSegmentSamples) % 2 == 0)
+            continue;
+        const double v = 0.5 * std::sin(2 * std::numbers::pi * kToneHz * i / kSourceRate);
+        samples[2 * i] = samples[2 * i + 1] = qint16(std::lround(v * 32767));
+    }
+    const QString in = folder + QStringLiteral("/source.pcm");
+    const QString out = folder + QStringLiteral("/source.mp3");
+    QFile pcmFile(in);
+    if (!pcmFile.open(QIODevice::WriteOnly) || pcmFile.write(pcm) != pcm.size())
+        return {};
+    pcmFile.close();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"), QString::number(kSourceRate),
+                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-i"), in, QStringLiteral("-c:a"),
+                  QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"),
+                  QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-write_xing"),
+                  QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mp3"), QStringLiteral("-y"), out});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        return {};
+    QFile mp3(out);
+    return mp3.open(QIODevice::ReadOnly) ? mp3.readAll() : QByteArray();
+}
+
+// The frames of a recording where the sound starts or stops for longer than a dropout,
+// in order; "sound" is above a third of the recording's peak.
+std::vector<std::size_t> heardChanges(const std::vector<float>& heard) {
+    float peak = 0;
+    for (float s : heard)
+        peak = std::max(peak, std::fabs(s));
+    const float threshold = peak / 3;
+    std::vector<std::size_t> changes;
+    std::optional<std::size_t> lastLoud;
+    for (std::size_t frame = 0; frame * 2 + 1 < heard.size(); ++frame) {
+        if (std::fabs(heard[frame * 2]) <= threshold && std::fabs(heard[frame * 2 + 1]) <= threshold)
+            continue;
+        if (!lastLoud || frame - *lastLoud > kMergeFrames) {
+            if (lastLoud)
+                changes.push_back(*lastLoud + 1);
+            changes.push_back(frame);
+        }
+        lastLoud = frame;
+    }
+    if (lastLoud && heard.size() / 2 - *lastLoud > kMergeFrames)
+        changes.push_back(*lastLoud + 1);
+    return changes;
+}
+
+}  // namespace
+
+class TestTitleTiming : public QObject {
+    Q_OBJECT
+
+private slots:
+    void titleFollowsTheSongHeard();
+};
+
+void TestTitleTiming::titleFollowsTheSongHeard() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray mp3 = encodedSegments(dir.path());
+    QVERIFY2(mp3.size() >= qsizetype(kSegments) * kMetaInt, "ffmpeg did not encode the test stream");
+
+    // The ICY body: "Song N" in the slot right before segment N.
+    std::string body;
+    for (int segment = 0; segment < kSegments; ++segment) {
+        if (segment > 0)
+            body += hostile::icyBlock("StreamTitle='Song " + std::to_string(segment) + "';");
+        body.append(mp3.constData() + qsizetype(segment) * kMetaInt, std::size_t(kMetaInt));
+    }
+    hostile::HostileServer server;
+    QString mount = stations::mount(kChannel, stations::Quality::K128);
+    while (mount.startsWith(u'/'))
+        mount.remove(0, 1);
+    server.on("/" + mount.toStdString(), [&body](hostile::Connection& c) {
+        if (!c.send(hostile::head("ICY 200 OK", {{"Content-Type", "audio/mpeg"},
+                                                 {"icy-metaint", std::to_string(kMetaInt)}})))
+            return;
+        // A small burst, then real time (16000 bytes/s) in 0.1 s steps.
+        constexpr std::size_t kBurst = 16384;
+        constexpr std::size_t kStep = 1600;
+        std::size_t sent = std::min(kBurst, body.size());
+        if (!c.send(std::string_view(body).substr(0, sent)))
+            return;
+        auto next = std::chrono::steady_clock::now();
+        while (sent < body.size()) {
+            next += std::chrono::milliseconds(100);
+            std::this_thread::sleep_until(next);
+            const std::size_t n = std::min(kStep, body.size() - sent);
+            if (!c.send(std::string_view(body).substr(sent, n)))
+                return;
+            sent += n;
+        }
+        c.hold();
+    });
+    QVERIFY(server.start());
+
+    fixtures::PulseServer pulse;
+    QVERIFY2(pulse.start(), qPrintable(pulse.lastError()));
+    fixtures::SinkRecorder recorder;
+    QVERIFY2(recorder.start(pulse), qPrintable(recorder.lastError()));
+    QElapsedTimer clock;
+    clock.start();
+
+    QTemporaryDir caseDir;
+    settings::overrideFolder(caseDir.path());
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
+    {
+        QFile config(caseDir.filePath(QStringLiteral("Config.ini")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
+                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\nsCheckBox4Checked=0\n");
+    }
+    auto form1 = std::make_unique<TForm1>();
+    QLabel* label = form1->controlPage()->Label2;
+
+    // When each "Song N" first appeared on the label, in ms of `clock`.
+    std::map<int, double> shownAt;
+    const QRegularExpression songPattern(QStringLiteral("Song (\\d+)"));
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const QRegularExpressionMatch match = songPattern.match(label->text());
+        if (match.hasMatch())
+            shownAt.try_emplace(match.captured(1).toInt(), double(clock.nsecsElapsed()) / 1e6);
+    });
+    watch.start(5);
+
+    // Recorded frame k was heard at origin + k / rate; the least (time - frames / rate)
+    // over the polls is the one least delayed by the recorder.
+    std::optional<double> origin;
+    const int last = kSegments - 1;
+    QElapsedTimer run;
+    run.start();
+    while (run.elapsed() < (kSegments * 3 + 15) * 1000) {
+        QTest::qWait(300);
+        const std::vector<float> soFar = recorder.snapshot();
+        const double frames = double(soFar.size() / 2);
+        const double candidate = double(clock.nsecsElapsed()) / 1e6 - frames / kOutputRate * 1000;
+        if (!origin || candidate < *origin)
+            origin = candidate;
+        // Done once the last title was shown and the last change heard, each well in the past.
+        if (!shownAt.contains(last) || double(clock.elapsed()) < shownAt[last] + 1500)
+            continue;
+        const std::vector<std::size_t> soFarChanges = heardChanges(soFar);
+        if (soFarChanges.size() >= std::size_t(last)
+            && frames - double(soFarChanges[std::size_t(last - 1)]) > 1.5 * kOutputRate)
+            break;
+    }
+    watch.stop();
+    form1.reset();
+    settings::overrideFolder(QString());
+    const std::vector<float> heard = recorder.stop();
+    server.stop();
+
+    const std::vector<std::size_t> changes = heardChanges(heard);
+    QVERIFY2(changes.size() >= std::size_t(last),
+             qPrintable(QStringLiteral("%1 changes heard, %2 expected").arg(changes.size()).arg(last)));
+    QVERIFY(origin.has_value());
+    // Song N begins at the (N-1)th change heard; every change of the stream is checked,
+    // which is several in a row.
+    for (int song = 1; song <= last; ++song) {
+        QVERIFY2(shownAt.contains(song), qPrintable(QStringLiteral("\"Song %1\" never shown").arg(song)));
+        const double heardAt = *origin + double(changes[std::size_t(song - 1)]) / kOutputRate * 1000;
+        const double error = shownAt[song] - heardAt;
+        QVERIFY2(std::fabs(error) <= kToleranceMs,
+                 qPrintable(QStringLiteral("Song %1 shown %2 ms from when it was heard").arg(song).arg(error, 0, 'f', 0)));
+        qInfo("Song %d: shown %+.0f ms from when it was heard", song, error);
+    }
+}
+
+QTEST_MAIN(TestTitleTiming)
+#include "tst_titletiming.moc"
