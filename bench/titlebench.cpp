@@ -362,20 +362,8 @@ int main(int argc, char** argv)
         if (!c.send(hostile::head("ICY 200 OK", {{"Content-Type", "audio/mpeg"}, {"icy-metaint", std::to_string(kMetaInt)}})))
             return;
         // A 64 KiB burst as Icecast sends, then real time (16000 bytes/s) in 0.1 s steps.
-        constexpr std::size_t kBurst = 65536;
-        constexpr std::size_t kStep = 1600;
-        std::size_t sent = std::min(kBurst, body.size());
-        if (!c.send(std::string_view(body).substr(0, sent)))
+        if (!c.sendPaced(body, 65536, 1600, std::chrono::milliseconds(100)))
             return;
-        auto next = Clock::now();
-        while (sent < body.size()) {
-            next += std::chrono::milliseconds(100);
-            std::this_thread::sleep_until(next);
-            const std::size_t n = std::min(kStep, body.size() - sent);
-            if (!c.send(std::string_view(body).substr(sent, n)))
-                return;
-            sent += n;
-        }
         c.hold();
     });
     if (!server.start())

@@ -136,20 +136,8 @@ void TestTitleTiming::titleFollowsTheSongHeard() {
                                                  {"icy-metaint", std::to_string(kMetaInt)}})))
             return;
         // A small burst, then real time (16000 bytes/s) in 0.1 s steps.
-        constexpr std::size_t kBurst = 16384;
-        constexpr std::size_t kStep = 1600;
-        std::size_t sent = std::min(kBurst, body.size());
-        if (!c.send(std::string_view(body).substr(0, sent)))
+        if (!c.sendPaced(body, 16384, 1600, std::chrono::milliseconds(100)))
             return;
-        auto next = std::chrono::steady_clock::now();
-        while (sent < body.size()) {
-            next += std::chrono::milliseconds(100);
-            std::this_thread::sleep_until(next);
-            const std::size_t n = std::min(kStep, body.size() - sent);
-            if (!c.send(std::string_view(body).substr(sent, n)))
-                return;
-            sent += n;
-        }
         c.hold();
     });
     QVERIFY(server.start());

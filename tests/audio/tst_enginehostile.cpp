@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "tests/audio/mp3tone.h"
 #include "audio/decode/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/toneanalysis.h"
@@ -23,23 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// A CBR 128 kbps MP3 with no tag, as a live stream carries it.
-std::string mp3Tone(const QString& dir, const QString& name, double hz, double seconds) {
-    const QString path = dir + QLatin1Char('/') + name;
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=%1:duration=%2").arg(hz).arg(seconds),
-                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
-                  QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                  QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mp3"), path});
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll().toStdString();
-}
 
 // `seconds` of a sine encoded by ffmpeg with `codecArgs` (raw output, no container header).
 std::string encodedTone(const QString& path, double hz, double seconds, const QStringList& codecArgs) {
@@ -112,7 +96,7 @@ private:
 
 void EngineHostileTest::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_tone = mp3Tone(m_dir.path(), QStringLiteral("tone.mp3"), 1000, 3.0);
+    m_tone = mp3Tone(m_dir.filePath(QStringLiteral("tone.mp3")), 1000, 3.0);
     QVERIFY(!m_tone.empty());
     m_server.on("/404", hostile::notFound());
     m_server.on("/garbage", hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "audio/mpeg"}}) +
@@ -309,7 +293,7 @@ void EngineHostileTest::syncFiresWhenTheBlockIsHeard() {
     QFETCH(int, bufferMs);
     QVERIFY(audio::setConfig(audio::Option::PlaybackBuffer, bufferMs));
     // Slot 3 of 16000 bytes: byte 48000 of a 128 kbps stream is heard 3.0 s in.
-    const std::string body = withIcy(m_tone + mp3Tone(m_dir.path(), QStringLiteral("more.mp3"), 1000, 2.0),
+    const std::string body = withIcy(m_tone + mp3Tone(m_dir.filePath(QStringLiteral("more.mp3")), 1000, 2.0),
                                      16000, {{1, "StreamTitle='One';"}, {3, "StreamTitle='Two';"}});
     hostile::HostileServer server;
     server.on("/s", hostile::replyAndHold(icyHead(16000) + body));
@@ -341,8 +325,8 @@ void EngineHostileTest::syncFiresWhenTheBlockIsHeard() {
 void EngineHostileTest::encoderStartedInTheSyncCutsAtTheBlock() {
     // 500 Hz until the block, 1500 Hz after it: the recording started in the sync must hold
     // the second tone only, from its start.
-    const std::string first = mp3Tone(m_dir.path(), QStringLiteral("a.mp3"), 500, 2.0);
-    const std::string second = mp3Tone(m_dir.path(), QStringLiteral("b.mp3"), 1500, 1.5);
+    const std::string first = mp3Tone(m_dir.filePath(QStringLiteral("a.mp3")), 500, 2.0);
+    const std::string second = mp3Tone(m_dir.filePath(QStringLiteral("b.mp3")), 1500, 1.5);
     QVERIFY(!first.empty() && !second.empty());
     // One slot, right where the second tone's first frame begins; it comes after a pause, once
     // playback has begun, so it is news rather than the stream's opening title.

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <numbers>
 
+#include "tests/audio/mp3tone.h"
 #include "audio/decode/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/icecastserver.h"
@@ -79,21 +80,6 @@ Continuity continuity(const std::vector<float>& samples, double hz) {
         previous = phase;
     }
     return c;
-}
-
-// A CBR MP3 tone with no tag, as a live stream carries it.
-std::string mp3Tone(const QString& path, double hz, double seconds) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=%1:duration=%2").arg(hz).arg(seconds),
-                  QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
-                  QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("-write_xing"), QStringLiteral("0"),
-                  QStringLiteral("-id3v2_version"), QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("mp3"), path});
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) return {};
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
 // The first 10 ms window, from `fromFrame` on, in which `hz` is louder than `otherHz`.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "audio/net/asciitext.h"
 
@@ -37,6 +38,21 @@ bool Connection::send(std::string_view bytes) {
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool Connection::sendPaced(std::string_view bytes, std::size_t burst, std::size_t step,
+                           std::chrono::milliseconds interval) {
+    std::size_t sent = std::min(burst, bytes.size());
+    if (!send(bytes.substr(0, sent))) return false;
+    auto next = std::chrono::steady_clock::now();
+    while (sent < bytes.size()) {
+        next += interval;
+        std::this_thread::sleep_until(next);
+        const std::size_t n = std::min(step, bytes.size() - sent);
+        if (!send(bytes.substr(sent, n))) return false;
+        sent += n;
     }
     return true;
 }

@@ -52,6 +52,10 @@ public:
     // Each returns false once the peer has gone or the server is stopping.
     bool send(std::string_view bytes);
     bool pause(std::chrono::milliseconds duration);
+    // Sends the first `burst` bytes at once, as a stream server does for a new listener,
+    // then `step` bytes every `interval` (real time for a constant bit rate).
+    bool sendPaced(std::string_view bytes, std::size_t burst, std::size_t step,
+                   std::chrono::milliseconds interval);
     // Stays connected and silent until the peer leaves or the server stops.
     void hold();
 
