@@ -1,13 +1,12 @@
 #pragma once
 // The engine thread that runs user callbacks (syncs), so neither the output thread nor a
-// decoder thread ever calls user code. It runs posted jobs in order and, between them, a
-// poll function that returns how long until it wants to run again (nullopt: until woken).
-// Threads: any thread posts or wakes; the dispatcher thread runs jobs and the poll with no
-// lock of its own held. m_mutex guards m_jobs, m_woken and m_quit.
+// decoder thread ever calls user code. It runs a poll function that returns how long until it
+// wants to run again (nullopt: until woken).
+// Threads: any thread wakes it; the dispatcher thread runs the poll with no lock of its own
+// held. m_mutex guards m_woken and m_quit.
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,7 +21,6 @@ public:
     explicit Dispatcher(Poll poll);
     ~Dispatcher();
 
-    void post(std::function<void()> job);
     void wake();
     bool onDispatcherThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
@@ -32,7 +30,6 @@ private:
     Poll m_poll;
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_jobs;
     bool m_woken = false;
     bool m_quit = false;
     std::thread m_thread;

@@ -7,8 +7,8 @@
 // - The output lock (the current output's) guards m_mix, m_lastAudible and each stream's
 //   Playback; the output thread holds it while it runs render().
 // - Lock order: m_apiMutex, then the output lock, then a stream's own leaf locks.
-// - The dispatcher thread fires syncs: markers reached by what is heard (pollMarkers) and
-//   blocks that describe a stream from its start (posted jobs).
+// - The dispatcher thread fires syncs (pollMarkers): markers reached by what is heard, and
+//   blocks that describe a stream from its start as soon as they arrive.
 
 #include "audio/engine.h"
 
@@ -40,6 +40,10 @@ constexpr char kDefaultUserAgent[] = "Zarlo-Radio/4.9";
 // often while one waits (a stopped stream's marker, timing estimates that drift).
 constexpr auto kMinMarkerWait = std::chrono::milliseconds(2);
 constexpr auto kMaxMarkerWait = std::chrono::milliseconds(100);
+// Encoders keep this much of the newest audio unwritten until they are stopped: more than
+// any output queues before it is heard (PulseAudio: 200 ms plus the sink's own latency), so a
+// stop cuts at the frame being heard even though later frames were already handed over.
+constexpr std::size_t kEncoderHoldBackFrames = decode::kOutputRate / 2;
 
 // The stream and frame of the sync being fired on the dispatcher thread: an encoder started
 // or stopped from the sync cuts exactly at the block's position.
@@ -178,9 +182,6 @@ public:
     Stream::Hooks hooks() {
         Stream::Hooks h;
         h.markerAdded = [this] { m_dispatcher->wake(); };
-        h.applyNow = [this](std::shared_ptr<Stream> s) {
-            m_dispatcher->post([s] { s->fireSyncs(); });
-        };
         return h;
     }
 
@@ -239,6 +240,8 @@ public:
             m_mix.push_back(stream);
         }
         stream->startDecoding();
+        // A block that arrived while the stream opened is due at once.
+        if (stream->nextMarkerFrame()) m_dispatcher->wake();
         return h;
     }
 
@@ -500,7 +503,7 @@ public:
         auto out = currentOutput();
         if (!s || !out) return 0;
         std::string error;
-        auto encoder = encode::Encoder::start(argv, &error);
+        auto encoder = encode::Encoder::start(argv, kEncoderHoldBackFrames, &error);
         if (!encoder) {
             log::write(log::Level::Warning, "encoder: %s", error.c_str());
             return 0;

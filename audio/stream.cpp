@@ -56,7 +56,12 @@ std::shared_ptr<Stream> Stream::openUrl(const net::OpenParams& params, const Opt
                                         std::shared_ptr<output::Output> output, Hooks hooks,
                                         std::string* error) {
     std::shared_ptr<Stream> s(new Stream(options, std::move(output), std::move(hooks)));
-    s->m_net = net::HttpStream::open(params, error);
+    net::OpenParams withMetadata = params;
+    // The network thread ends (close) before the stream goes, so the raw pointer holds.
+    withMetadata.metadataArrived = [raw = s.get()](const std::string& block) {
+        raw->onMetadataArrived(block);
+    };
+    s->m_net = net::HttpStream::open(withMetadata, error);
     if (!s->m_net) return nullptr;
     s->m_openDeadline = std::chrono::steady_clock::now() + kProbeTimeout;
     Stream* raw = s.get();
@@ -106,20 +111,47 @@ bool Stream::nothingHeard() {
     return heardFrame(m_output->heardFrames()) == 0;
 }
 
-void Stream::onMetadata(std::int64_t position, std::string text) {
-    // A block is padded with zero bytes to its slot size: they are no part of the text.
+namespace {
+
+// A block is padded with zero bytes to its slot size: they are no part of the text.
+std::string withoutPadding(std::string text) {
     while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+void Stream::onMetadataArrived(std::string text) {
+    text = withoutPadding(std::move(text));
+    if (text.empty()) return;
+    {
+        std::lock_guard lock(m_markerMutex);
+        if (m_firstArrived) return;
+        m_firstArrived = true;
+    }
+    // The stream's first block, arriving before anything of it is heard, describes the stream
+    // from its start, however far ahead of playback the reader is; later blocks (and this one
+    // when playback has begun) mark the audio that follows them.
+    if (!nothingHeard()) return;
+    setTags(text);
+    {
+        std::lock_guard lock(m_markerMutex);
+        m_openingBlock = text;
+        m_markers.push_front({0, std::move(text), true});
+    }
+    if (m_hooks.markerAdded) m_hooks.markerAdded();
+}
+
+void Stream::onMetadata(std::int64_t position, std::string text) {
+    text = withoutPadding(std::move(text));
     if (text.empty()) return;
     // Servers repeat the current block; only a different one is news.
     if (text == m_lastBlock) return;
     const bool first = m_lastBlock.empty();
     m_lastBlock = text;
-    if (first && nothingHeard()) {
-        // The stream's first block, and nothing of it has been heard: it describes the
-        // stream from its start. Later blocks mark the audio that follows them.
-        setTags(std::move(text));
-        if (m_hooks.applyNow) m_hooks.applyNow(shared_from_this());
-        return;
+    if (first) {
+        std::lock_guard lock(m_markerMutex);
+        if (m_openingBlock == text) return;  // applied when it arrived
     }
     m_metaPending.emplace_back(position, std::move(text));
 }
@@ -266,7 +298,8 @@ void Stream::fireSyncs() {
 std::vector<Stream::Marker> Stream::takeDueMarkers(std::uint64_t heard) {
     std::vector<Marker> due;
     std::lock_guard lock(m_markerMutex);
-    while (!m_markers.empty() && m_markers.front().frame <= heard && heard > 0) {
+    while (!m_markers.empty() &&
+           (m_markers.front().atOnce || (m_markers.front().frame <= heard && heard > 0))) {
         due.push_back(std::move(m_markers.front()));
         m_markers.pop_front();
     }

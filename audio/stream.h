@@ -10,7 +10,8 @@
 // - The output thread is the consumer of m_ring and runs render(); everything in `Playback`
 //   is guarded by the output lock (the output thread holds it while rendering).
 // - m_markerMutex guards m_markers (decoder pushes, dispatcher pops); m_tagMutex guards
-//   m_tags; m_syncMutex guards m_syncs; m_decodeMutex guards the decoder thread's stop flag
+//   m_tags; the network thread also takes m_markerMutex when a block arrives (see
+//   onMetadataArrived); m_syncMutex guards m_syncs; m_decodeMutex guards the decoder thread's stop flag
 //   and wakes it. The effect chain has its own lock. None of these is taken by the output
 //   thread.
 // - The dispatcher thread calls fireSyncs() and takeDueMarkers().
@@ -44,8 +45,7 @@ class Encoder;
 class Stream : public std::enable_shared_from_this<Stream> {
 public:
     struct Hooks {
-        std::function<void()> markerAdded;                        // wakes the dispatcher
-        std::function<void(std::shared_ptr<Stream>)> applyNow;   // fire the syncs at once
+        std::function<void()> markerAdded;  // wakes the dispatcher
     };
     struct Options {
         int bufferMs = 500;
@@ -84,6 +84,7 @@ public:
     struct Marker {
         std::uint64_t frame;  // first frame of the stream that the block describes
         std::string text;
+        bool atOnce = false;  // describes the stream from its start: due without waiting
     };
     std::vector<Marker> takeDueMarkers(std::uint64_t heardFrame);
     std::optional<std::uint64_t> nextMarkerFrame() const;
@@ -113,6 +114,7 @@ private:
     Stream(const Options& options, std::shared_ptr<output::Output> output, Hooks hooks);
     int readNetwork(std::uint8_t* dst, int size);
     void onMetadata(std::int64_t position, std::string text);
+    void onMetadataArrived(std::string text);
     void placeMarkers(std::int64_t packetPos, std::uint64_t firstFrame);
     bool nothingHeard();
     void decodeLoop();
@@ -130,6 +132,10 @@ private:
     std::chrono::steady_clock::time_point m_openDeadline{};  // probing only
     std::int64_t m_netBytes = 0;                           // decoder thread
     std::string m_lastBlock;                               // decoder thread
+    // The stream's first block, when it arrived before anything was heard; the network
+    // thread sets it once (m_firstArrived), under m_markerMutex.
+    std::optional<std::string> m_openingBlock;
+    bool m_firstArrived = false;
     std::deque<std::pair<std::int64_t, std::string>> m_metaPending;  // decoder thread
     std::uint64_t m_framesProduced = 0;                    // decoder thread
 

@@ -106,12 +106,13 @@ Encoder::~Encoder() {
     // Normally the reaper lets go of a finished encoder; an encoder dropped without finish()
     // (its stream went first) ends here, waiting for its program.
     if (m_writer.joinable()) {
-        if (!m_finishing.exchange(true)) m_end.store(queuedFrames());
+        setEnd(queuedFrames());
         m_writer.join();
     }
 }
 
-std::shared_ptr<Encoder> Encoder::start(const std::vector<std::string>& argv, std::string* error) {
+std::shared_ptr<Encoder> Encoder::start(const std::vector<std::string>& argv,
+                                        std::size_t holdBackFrames, std::string* error) {
     if (argv.empty() || argv[0].empty()) {
         *error = "no program";
         return nullptr;
@@ -155,6 +156,7 @@ std::shared_ptr<Encoder> Encoder::start(const std::vector<std::string>& argv, st
     std::shared_ptr<Encoder> encoder(new Encoder);
     encoder->m_pid = pid;
     encoder->m_fd = fds[1];
+    encoder->m_holdBack = std::min(holdBackFrames, kQueueFrames / 2);
     encoder->m_writer = std::thread([raw = encoder.get()] { raw->writerLoop(); });
     return encoder;
 }
@@ -174,8 +176,7 @@ void Encoder::push(const float* frames, std::size_t count) {
 }
 
 void Encoder::finish(std::uint64_t endPosition) {
-    if (m_finishing.exchange(true)) return;
-    m_end.store(endPosition);
+    if (!setEnd(endPosition)) return;
     Reaper::instance().adopt(shared_from_this());
 }
 
@@ -191,7 +192,7 @@ bool Encoder::writeAll(const std::uint8_t* data, std::size_t size) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;  // EPIPE: the program has gone
-        if (m_finishing.load() && std::chrono::steady_clock::now() - lastProgress > kStuckLimit)
+        if (finishing() && std::chrono::steady_clock::now() - lastProgress > kStuckLimit)
             return false;
         pollfd p{m_fd, POLLOUT, 0};
         poll(&p, 1, 100);
@@ -214,9 +215,12 @@ void Encoder::writerLoop() {
         const std::uint64_t position = m_ring.read() + m_dropped.load();
         const std::uint64_t end = m_end.load();
         std::size_t want = m_ring.readable();
-        if (end != UINT64_MAX) want = std::min<std::uint64_t>(want, end > position ? end - position : 0);
+        if (end != kOpen)
+            want = std::min<std::uint64_t>(want, end > position ? end - position : 0);
+        else
+            want = want > m_holdBack ? want - m_holdBack : 0;
         if (want == 0) {
-            if (m_finishing.load()) break;
+            if (end != kOpen) break;
             std::this_thread::sleep_for(kWriterPoll);
             continue;
         }
@@ -224,7 +228,7 @@ void Encoder::writerLoop() {
         if (healthy)
             healthy = writeAll(reinterpret_cast<const std::uint8_t*>(buffer.data()),
                                n * 2 * sizeof(std::int16_t));
-        if (!healthy && m_finishing.load()) break;
+        if (!healthy && finishing()) break;
     }
     ::close(m_fd);
     m_fd = -1;

@@ -19,8 +19,11 @@ namespace audio::encode {
 class Encoder : public std::enable_shared_from_this<Encoder> {
 public:
     // Starts `argv[0]` (searched in PATH when it holds no "/"). Null when it cannot start.
+    // The newest `holdBackFrames` queued stay in the queue until finish(): the output queues
+    // audio before it is heard, and a cut made when a frame is heard (finish with an earlier
+    // end position) must still find the frames after it unwritten.
     static std::shared_ptr<Encoder> start(const std::vector<std::string>& argv,
-                                          std::string* error);
+                                          std::size_t holdBackFrames, std::string* error);
     ~Encoder();
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
@@ -49,8 +52,16 @@ private:
     SpscRing<std::int16_t> m_ring;
     std::vector<std::int16_t> m_convert;  // output thread only
     std::atomic<std::uint64_t> m_dropped{0};
-    std::atomic<std::uint64_t> m_end{UINT64_MAX};
-    std::atomic<bool> m_finishing{false};
+    std::size_t m_holdBack = 0;
+    // Queue position where the input closes; kOpen until finish(). Set once, so the writer
+    // never sees "finishing" without the end that goes with it.
+    static constexpr std::uint64_t kOpen = UINT64_MAX;
+    std::atomic<std::uint64_t> m_end{kOpen};
+    bool finishing() const { return m_end.load() != kOpen; }
+    bool setEnd(std::uint64_t end) {
+        std::uint64_t open = kOpen;
+        return m_end.compare_exchange_strong(open, std::min(end, kOpen - 1));
+    }
     std::atomic<bool> m_done{false};
     std::thread m_writer;
 };

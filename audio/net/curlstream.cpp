@@ -29,7 +29,8 @@ bool isStatusLine(std::string_view line) {
 
 }  // namespace
 
-CurlStream::CurlStream(std::size_t bufferBytes) : m_buffer(bufferBytes) {}
+CurlStream::CurlStream(const Request& request)
+    : m_buffer(request.bufferBytes), m_metadataArrived(request.metadataArrived) {}
 
 CurlStream::~CurlStream() {
     close();
@@ -37,7 +38,7 @@ CurlStream::~CurlStream() {
 
 std::unique_ptr<CurlStream> CurlStream::start(const Request& request, Clock::time_point deadline,
                                               std::string* error) {
-    std::unique_ptr<CurlStream> stream(new CurlStream(request.bufferBytes));
+    std::unique_ptr<CurlStream> stream(new CurlStream(request));
     if (!stream->configure(request, deadline)) {
         *error = "cannot set up the network library";
         return nullptr;
@@ -240,6 +241,7 @@ bool CurlStream::audio(const std::uint8_t* data, std::size_t size) {
 }
 
 bool CurlStream::metadata(std::string block) {
+    if (m_metadataArrived) m_metadataArrived(block);
     return m_buffer.writeMetadata(std::move(block));
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@ public:
         std::string userAgent;
         ProxySettings proxy;
         std::size_t bufferBytes = 0;
+        std::function<void(const std::string& block)> metadataArrived;
     };
 
     // Connects and waits until the final answer's headers are in (redirects followed) or
@@ -71,7 +73,7 @@ private:
         void operator()(curl_slist* list) const { curl_slist_free_all(list); }
     };
 
-    explicit CurlStream(std::size_t bufferBytes);
+    explicit CurlStream(const Request& request);
     bool configure(const Request& request, Clock::time_point deadline);
     void run();
     void finishTransfer(CURLcode result);
@@ -98,6 +100,7 @@ private:
 
     // Network thread only.
     IcySplitter m_splitter;
+    const std::function<void(const std::string& block)> m_metadataArrived;
     std::map<std::string, std::string> m_pendingHeaders;
     std::size_t m_pendingHeaderBytes = 0;
 

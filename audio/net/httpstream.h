@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct OpenParams {
     std::string proxy;                     // "login:password@host:port" or "host:port"; empty: none
     bool processPlaylists = false;         // a PLS or M3U answer opens its first stream entry
     std::size_t bufferBytes = 256 * 1024;  // capacity of the audio byte buffer
+    // Called on the network thread with each metadata block (as read() will return it) as
+    // soon as it arrives, before the reader gets to it.
+    std::function<void(const std::string& block)> metadataArrived;
 };
 
 struct ReadResult {

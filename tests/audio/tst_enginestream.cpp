@@ -94,6 +94,46 @@ std::optional<std::size_t> firstWindowOf(const std::vector<float>& samples, std:
     return std::nullopt;
 }
 
+// A server of ours (Icecast cannot place a block exactly) whose song changes from 500 Hz
+// ("A") to 1500 Hz ("B") right at a metadata block; the whole body is sent at once, far ahead
+// of playback. Two slots in the first song: its own title (the stream's opening block), then
+// the new one where the second song begins.
+bool serveSongChange(hostile::HostileServer& server, const QTemporaryDir& dir) {
+    const std::string first = mp3Tone(dir.filePath(QStringLiteral("a.mp3")), 500, 2.0);
+    const std::string second = mp3Tone(dir.filePath(QStringLiteral("b.mp3")), 1500, 2.0);
+    if (first.empty() || second.empty()) return false;
+    // Dropping a byte of the last frame evens the split.
+    const std::size_t metaInt = first.size() / 2;
+    const std::string head = hostile::head(
+        "ICY 200 OK", {{"Content-Type", "audio/mpeg"}, {"icy-metaint", std::to_string(metaInt)}});
+    const std::string body = first.substr(0, metaInt) + hostile::icyBlock("StreamTitle='A';") +
+                             first.substr(metaInt, metaInt) + hostile::icyBlock("StreamTitle='B';") + second;
+    server.on("/song", hostile::replyAndHold(head + body));
+    return server.start();
+}
+
+// The PCM of a WAV file as our encoders write it (44-byte header, 16-bit stereo), as floats.
+std::vector<float> readEncodedWav(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    std::vector<float> samples;
+    for (qsizetype at = 44; at + 1 < bytes.size(); at += 2) {
+        const auto lo = static_cast<std::uint8_t>(bytes[at]);
+        const auto hi = static_cast<std::uint8_t>(bytes[at + 1]);
+        samples.push_back(float(std::int16_t(std::uint16_t(lo | hi << 8))) / 32768.f);
+    }
+    return samples;
+}
+
+// How many whole 10 ms windows are audible and louder at `hz` than at `otherHz`.
+int windowsOf(const std::vector<float>& samples, double hz, double otherHz) {
+    int count = 0;
+    for (auto at = firstWindowOf(samples, 0, hz, otherHz); at; at = firstWindowOf(samples, *at + 441, hz, otherHz))
+        ++count;
+    return count;
+}
+
 }  // namespace
 
 class EngineStreamTest : public QObject {
@@ -121,6 +161,7 @@ private slots:
     void stopThenRestartIsSeamless();
     void restartFailsOnceTheServerIsGone();
     void lameRecordsTheStream();
+    void recorderSwitchedInTheSyncCutsAtTheChange();
 
 private:
     audio::Handle openTone(const QString& mount = kMount);
@@ -337,10 +378,8 @@ void EngineStreamTest::titleChangeFiresSyncWhenHeard() {
 }
 
 void EngineStreamTest::titleBeforePlaybackIsReturnedAtOnce() {
-    // Known fault: with a 16000-byte burst the first metadata slot sits right after the
-    // burst, and a stream that is not played stops reading once its playback buffer is
-    // full, so the title is seen only when the opening happened to read that far.
-    QSKIP("a title that arrives after the playback buffer of an unplayed stream filled is not read yet");
+    // With a 16000-byte burst the first metadata slot sits right after the burst, past what
+    // an unplayed stream decodes into its playback buffer: the title counts when it arrives.
     QVERIFY(m_icecast.setTitle(kMount, QStringLiteral("Песня")));
     // The burst holds a metadata slot; give the title a slot to land in first.
     QThread::msleep(1200);
@@ -358,25 +397,12 @@ void EngineStreamTest::syncFiresWhenTheSongIsHeard_data() {
 }
 
 void EngineStreamTest::syncFiresWhenTheSongIsHeard() {
-    // A server (ours: Icecast cannot place a block exactly) whose song changes from 500 Hz to
-    // 1500 Hz right at a metadata block; the whole body is sent at once, far ahead of playback.
     // The recording and the clock start together, so the recording's frame times and the
     // sync's time share one origin.
     QFETCH(int, bufferMs);
     QTemporaryDir dir;
-    const std::string first = mp3Tone(dir.filePath(QStringLiteral("a.mp3")), 500, 2.0);
-    const std::string second = mp3Tone(dir.filePath(QStringLiteral("b.mp3")), 1500, 2.0);
-    QVERIFY(!first.empty() && !second.empty());
-    // Two slots in the first song: its own title (the stream's opening block), then the new
-    // one where the second song begins. Dropping a byte of the last frame evens the split.
-    const std::size_t metaInt = first.size() / 2;
-    const std::string head = hostile::head(
-        "ICY 200 OK", {{"Content-Type", "audio/mpeg"}, {"icy-metaint", std::to_string(metaInt)}});
-    const std::string body = first.substr(0, metaInt) + hostile::icyBlock("StreamTitle='A';") +
-                             first.substr(metaInt, metaInt) + hostile::icyBlock("StreamTitle='B';") + second;
     hostile::HostileServer server;
-    server.on("/song", hostile::replyAndHold(head + body));
-    QVERIFY(server.start());
+    QVERIFY(serveSongChange(server, dir));
     SinkRecorder recorder;
     QVERIFY(recorder.start(m_pulse));
     QElapsedTimer clock;
@@ -444,6 +470,11 @@ void EngineStreamTest::restartFailsOnceTheServerIsGone() {
 void EngineStreamTest::lameRecordsTheStream() {
     QTemporaryDir dir;
     const std::string file = dir.filePath(QStringLiteral("out.mp3")).toStdString();
+    // The recording holds what was heard between start and stop. A null sink that nobody
+    // listens to plays its first second in one gulp and then pauses; a reader of its monitor
+    // keeps it at a sound card's steady pace, so heard time is wall time.
+    SinkRecorder listener;
+    QVERIFY(listener.start(m_pulse));
     QVERIFY(openTone());
     // Volume and pan are not in the recording.
     QVERIFY(audio::channelSetAttribute(m_stream, audio::Attribute::Volume, 0.1f));
@@ -457,12 +488,13 @@ void EngineStreamTest::lameRecordsTheStream() {
     QThread::msleep(3000);
     QVERIFY(audio::encodeStop(encoder));
     QVERIFY(!audio::encodeStop(encoder));
+    // lame goes on encoding what it was given after the stop: the file grows to its length.
     audio::decode::OfflineResult decoded;
     QTRY_VERIFY_WITH_TIMEOUT(
-        (decoded = audio::decode::runOfflinePipeline(file, {{}, 0, true})).frames > 0, 5000);
+        (decoded = audio::decode::runOfflinePipeline(file, {{}, 0, true})).frames > 2.75 * kSampleRate, 5000);
     QVERIFY(decoded.ok);
     const double seconds = double(decoded.frames) / kSampleRate;
-    QVERIFY2(std::fabs(seconds - 3.0) < 0.25, qPrintable(QString::number(seconds)));
+    QVERIFY2(seconds < 3.25, qPrintable(QString::number(seconds)));
     QVERIFY(std::fabs(dominantFrequency(decoded.audio, 0) - kToneHz) < 2);
     const double left = levelDb(decoded.audio, 0);
     const double right = levelDb(decoded.audio, 1);
@@ -470,6 +502,44 @@ void EngineStreamTest::lameRecordsTheStream() {
     // silence the left channel.
     QVERIFY2(std::fabs(left - right) < 0.5 && left > -30,
              qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+}
+
+void EngineStreamTest::recorderSwitchedInTheSyncCutsAtTheChange() {
+    // What the recorder does: one file per song, the next one started in the title's sync.
+    // The output hands audio to encoders before it is heard, so the first file must still end
+    // where the second song begins, and the second file start there.
+    QTemporaryDir dir;
+    hostile::HostileServer server;
+    QVERIFY(serveSongChange(server, dir));
+    const auto recordTo = [&](const QString& name) {
+        return audio::encodeStart(
+            m_stream, {"dd", "status=none", "of=" + dir.filePath(name).toStdString()}, audio::kEncodeAutoFree);
+    };
+    m_stream = audio::streamCreateUrl(server.url("/song"));
+    QVERIFY(m_stream);
+    std::atomic<audio::Handle> first = recordTo(QStringLiteral("a.wav"));
+    std::atomic<audio::Handle> second{0};
+    QVERIFY(first.load());
+    audio::channelSetSync(m_stream, audio::SyncType::Meta, 0,
+                          [&](audio::Handle, audio::Handle channel, std::uint32_t, void*) {
+                              if (audio::channelGetTags(channel, audio::TagType::Meta) != "StreamTitle='B';")
+                                  return;
+                              audio::encodeStop(first);
+                              second = recordTo(QStringLiteral("b.wav"));
+                          });
+    QVERIFY(audio::channelPlay(m_stream, false));
+    QTRY_VERIFY_WITH_TIMEOUT(second.load() != 0, 5000);
+    QThread::msleep(1000);
+    QVERIFY(audio::encodeStop(second));
+    // Each file holds its own song; a few 10 ms windows of the other one (30 ms) would be a
+    // cut off by one output block.
+    std::vector<float> a, b;
+    QTRY_VERIFY_WITH_TIMEOUT((a = readEncodedWav(dir.filePath(QStringLiteral("a.wav")))).size() > kSampleRate * 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((b = readEncodedWav(dir.filePath(QStringLiteral("b.wav")))).size() > kSampleRate, 5000);
+    QVERIFY2(windowsOf(a, 500, 1500) > 100, qPrintable(QString::number(windowsOf(a, 500, 1500))));
+    QVERIFY2(windowsOf(b, 1500, 500) > 50, qPrintable(QString::number(windowsOf(b, 1500, 500))));
+    QVERIFY2(windowsOf(a, 1500, 500) <= 3, qPrintable(QStringLiteral("%1 windows of the next song").arg(windowsOf(a, 1500, 500))));
+    QVERIFY2(windowsOf(b, 500, 1500) <= 3, qPrintable(QStringLiteral("%1 windows of the last song").arg(windowsOf(b, 500, 1500))));
 }
 
 QTEST_GUILESS_MAIN(EngineStreamTest)
