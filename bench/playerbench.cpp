@@ -6,6 +6,8 @@
 //   cpu      utime + stime from /proc/PID/stat after --seconds (30) of playback, and peak RSS
 //            (VmHWM from /proc/PID/status, read before the player is stopped), median of
 //            --cpu-runs. The recording of each run is checked for the tone and for dropouts.
+// Each round also times a bare client (a socket that sends the request and waits for the
+// first audio byte): no player can sound before the server sends audio.
 // Results are printed as Markdown tables. VLC refuses root: as root it runs as the user
 // given by --vlc-user (default "zbench"), which must exist.
 //
@@ -23,7 +25,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTextStream>
 #include <QThread>
 
@@ -135,6 +139,29 @@ public:
             process.setProcessEnvironment(env);
             process.start(player.program, arguments);
         }
+    }
+
+    // Seconds from connecting to the first body byte of the answer, for a bare HTTP client.
+    static std::optional<double> serverFirstByte(const QString& address)
+    {
+        const QUrl url(address);
+        QTcpSocket socket;
+        QElapsedTimer clock;
+        clock.start();
+        socket.connectToHost(url.host(), quint16(url.port(80)));
+        if (!socket.waitForConnected(kFirstSoundTimeoutMs))
+            return std::nullopt;
+        socket.write(QStringLiteral("GET %1 HTTP/1.0\r\nHost: %2\r\nIcy-MetaData: 1\r\n\r\n")
+                         .arg(url.path(), url.host())
+                         .toLatin1());
+        QByteArray received;
+        while (clock.elapsed() < kFirstSoundTimeoutMs && socket.waitForReadyRead(kFirstSoundTimeoutMs)) {
+            received += socket.readAll();
+            const qsizetype headersEnd = received.indexOf("\r\n\r\n");
+            if (headersEnd >= 0 && received.size() > headersEnd + 4)
+                return double(clock.nsecsElapsed()) / 1e9;
+        }
+        return std::nullopt;
     }
 
     // Seconds from launch to the first sound at the sink, or nullopt.
@@ -306,7 +333,14 @@ int main(int argc, char** argv)
     // run falls on all of them alike.
     std::vector<std::vector<double>> times(std::size_t(players.size()));
     std::vector<int> silent(std::size_t(players.size()), 0);
+    std::vector<double> serverTimes;
+    int serverSilent = 0;
     for (int run = 0; run < runs; ++run) {
+        if (const auto t = Bench::serverFirstByte(url))
+            serverTimes.push_back(*t);
+        else
+            ++serverSilent;
+        QThread::msleep(kSettleMs);
         for (qsizetype p = 0; p < players.size(); ++p) {
             if (const auto t = bench.firstSound(players[p], url))
                 times[std::size_t(p)].push_back(*t);
@@ -316,6 +350,13 @@ int main(int argc, char** argv)
     }
     out() << "### Launch to first sound at the sink (s), " << runs << " runs\n\n";
     out() << "| player | median | min | max | runs without sound |\n|---|---|---|---|---|\n";
+    {
+        const auto [lo, hi] = std::minmax_element(serverTimes.begin(), serverTimes.end());
+        out() << "| (Icecast's first audio byte to a bare client) | " << QString::number(median(serverTimes), 'f', 3)
+              << " | " << (serverTimes.empty() ? QString() : QString::number(*lo, 'f', 3)) << " | "
+              << (serverTimes.empty() ? QString() : QString::number(*hi, 'f', 3)) << " | " << serverSilent << " |"
+              << Qt::endl;
+    }
     for (qsizetype p = 0; p < players.size(); ++p) {
         const std::vector<double>& t = times[std::size_t(p)];
         const auto [lo, hi] = std::minmax_element(t.begin(), t.end());

@@ -3,7 +3,8 @@
 //
 // A test server sends an MP3 stream (48 kHz, 128 kbps CBR: every frame is 384 bytes) made of
 // 3 s segments, silent and 1 kHz tone in turn, with a "StreamTitle='segment N';" block in
-// the ICY slot right before the first frame of segment N. The segments are placed so that
+// the ICY slot right before the first frame of segment N (and "segment 0", the opening
+// title, in the first slot, as Icecast names the current song there). The segments are placed so that
 // each change of the decoded audio falls exactly on that frame's first sample, so the
 // metadata position and the change of "song" are the same instant. For several playback
 // buffer lengths it plays the stream into a PulseAudio null sink and compares
@@ -46,7 +47,9 @@ constexpr int kFrameBytes = 384;  // 128 kbps at 48 kHz, never padded
 constexpr int kFramesPerSegment = 125;  // 3 s
 constexpr int kSegments = 7;            // silent, tone, silent, ... silent
 constexpr int kSegmentSamples = kFramesPerSegment * kFrameSamples;
-constexpr int kMetaInt = kFramesPerSegment * kFrameBytes;
+constexpr int kSegmentBytes = kFramesPerSegment * kFrameBytes;
+// Two metadata slots per segment: one in its middle, one at its end.
+constexpr int kMetaInt = kSegmentBytes / 2;
 constexpr double kToneHz = 1000;
 constexpr double kToneAmplitude = 0.5;
 // Far above MP3 pre-echo before an onset, far below the tone.
@@ -219,7 +222,11 @@ RunResult measure(const std::string& url, int bufferMs, fixtures::PulseServer& p
                           [&shared](audio::Handle, audio::Handle channel, std::uint32_t, void*) {
                               const auto now = Clock::now();
                               std::lock_guard lock(shared.mutex);
-                              shared.events.push_back({now, audio::channelGetTags(channel, audio::TagType::Meta).value_or("")});
+                              const std::string title = audio::channelGetTags(channel, audio::TagType::Meta).value_or("");
+                              shared.events.push_back({now, title});
+                              // The opening title describes the first file.
+                              if (title == "StreamTitle='segment 0';")
+                                  return;
                               // The recorder's cut: end the file, start the next one.
                               audio::encodeStop(shared.encoder);
                               shared.encoder = audio::encodeStart(channel, encoderCommand(shared.folder, ++shared.part), 0);
@@ -286,8 +293,10 @@ RunResult measure(const std::string& url, int bufferMs, fixtures::PulseServer& p
             // (the next change) tells where the file began.
             if (first.start > kMergeFrames)
                 start = -double(first.start);
-            else if (first.end < frames)
+            else if (first.end + kMergeFrames < frames)
                 start = double(segment) - double(first.end);
+            else
+                start = -double(first.start);  // tone from end to end: cut at both changes
         } else {
             // A silent segment: tone at the start is old content; else the next onset tells.
             if (first.start <= kMergeFrames)
@@ -350,12 +359,20 @@ int main(int argc, char** argv)
         out() << ' ' << s.start << ' ' << s.end;
     out() << " (segment length " << kSegmentSamples << ")\n";
 
-    // The ICY body: a title slot after every segment's worth of frames.
+    // The ICY body. As Icecast does, the first slot (in the middle of segment 0) names what is
+    // playing; then each segment's title sits in the slot at its start, and the other slots
+    // are empty.
     std::string body;
     for (qsizetype at = 0, slot = 1; at < mp3.size(); at += kMetaInt, ++slot) {
         body.append(mp3.constData() + at, std::size_t(std::min<qsizetype>(kMetaInt, mp3.size() - at)));
-        if (at + kMetaInt <= mp3.size())
-            body += hostile::icyBlock("StreamTitle='segment " + std::to_string(slot) + "';");
+        if (at + kMetaInt > mp3.size())
+            break;
+        if (slot == 1)
+            body += hostile::icyBlock("StreamTitle='segment 0';");
+        else if (slot % 2 == 0)
+            body += hostile::icyBlock("StreamTitle='segment " + std::to_string(slot / 2) + "';");
+        else
+            body += hostile::icyBlock("");
     }
     hostile::HostileServer server;
     server.on("/stream", [&body](hostile::Connection& c) {

@@ -82,14 +82,17 @@ Continuity continuity(const std::vector<float>& samples, double hz) {
     return c;
 }
 
-// The first 10 ms window, from `fromFrame` on, in which `hz` is louder than `otherHz`.
+// The first 10 ms window, from `fromFrame` on, that is audible and carries mostly `hz`, more
+// than `otherHz` (the end of another test's tone still leaving the sink is neither).
 std::optional<std::size_t> firstWindowOf(const std::vector<float>& samples, std::size_t fromFrame,
                                          double hz, double otherHz) {
     constexpr std::size_t kWindow = 441;
     for (std::size_t start = fromFrame; (start + kWindow) * 2 <= samples.size(); start += kWindow) {
         const std::vector<float> w(samples.begin() + std::ptrdiff_t(start * 2),
                                    samples.begin() + std::ptrdiff_t((start + kWindow) * 2));
-        if (toneLevelDb(w, 0, hz) > toneLevelDb(w, 0, otherHz) && levelDb(w, 0) > -40) return start;
+        const double level = levelDb(w, 0);
+        const double tone = toneLevelDb(w, 0, hz);
+        if (level > -40 && tone > level - 6 && tone > toneLevelDb(w, 0, otherHz)) return start;
     }
     return std::nullopt;
 }
