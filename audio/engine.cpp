@@ -40,6 +40,11 @@ constexpr char kDefaultUserAgent[] = "Zarlo-Radio/4.9";
 // often while one waits (a stopped stream's marker, timing estimates that drift).
 constexpr auto kMinMarkerWait = std::chrono::milliseconds(2);
 constexpr auto kMaxMarkerWait = std::chrono::milliseconds(100);
+// A stream's first play waits this long at most for its decoder to fill the output's first
+// request (PulseAudio asks for its whole 200 ms queue at once); the opening burst of a
+// server decodes in well under a millisecond.
+constexpr std::size_t kFirstRequestFrames = decode::kOutputRate / 5;
+constexpr auto kFirstAudioWait = std::chrono::milliseconds(100);
 // Encoders keep this much of the newest audio unwritten until they are stopped: more than
 // any output queues before it is heard (PulseAudio: 200 ms plus the sink's own latency), so a
 // stop cuts at the frame being heard even though later frames were already handed over.
@@ -271,6 +276,7 @@ public:
             if (!s->rewind()) return false;
         auto out = currentOutput();
         if (!out) return false;
+        s->awaitFirstAudio(kFirstRequestFrames, kFirstAudioWait);
         output::OutputLock lock(*out);
         bool othersPlaying = false;
         for (const auto& other : m_mix)

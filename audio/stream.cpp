@@ -32,6 +32,10 @@ constexpr auto kReadSlice = std::chrono::milliseconds(100);
 constexpr auto kPreBufferPoll = std::chrono::milliseconds(20);
 // Minimum playback buffer: the output takes up to ~150 ms at a time.
 constexpr int kMinBufferMs = 250;
+// Joining a stream mid-way, the first MP3 frames whose bit reservoir lies before the join
+// decode to exact zeros (two frames, 52 ms, with Icecast): they are dropped so the sound
+// starts at once. Bounded, so a stream that begins in real silence loses little of it.
+constexpr std::size_t kMaxLeadingZeroFrames = 4 * 1152;
 
 void flushDenormalsToZero() {
 #if defined(__SSE__)
@@ -78,6 +82,7 @@ std::shared_ptr<Stream> Stream::openUrl(const net::OpenParams& params, const Opt
         return nullptr;
     }
     s->m_openDeadline = {};
+    s->m_leadingZerosLeft = kMaxLeadingZeroFrames;
     return s;
 }
 
@@ -231,6 +236,7 @@ void Stream::decodeLoop() {
             break;
         }
         placeMarkers(packetPos, m_framesProduced);
+        if (m_leadingZerosLeft > 0) dropLeadingZeros(pcm);
         const std::size_t got = pcm.size() / 2;
         if (got > 0) {
             m_effects.process(pcm.data(), got);
@@ -240,6 +246,25 @@ void Stream::decodeLoop() {
     }
     if (ended || stopRequested()) m_decodeEnded.store(true);
     if (m_decodeFailed.load()) m_decodeEnded.store(true);
+}
+
+void Stream::awaitFirstAudio(std::size_t frames, std::chrono::milliseconds limit) const {
+    frames = std::min(frames, m_ring.capacity());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (m_ring.read() == 0 && m_ring.readable() < frames && !m_decodeEnded.load() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Stream::dropLeadingZeros(std::vector<float>& pcm) {
+    const std::size_t frames = pcm.size() / 2;
+    std::size_t zeros = 0;
+    while (zeros < frames && zeros < m_leadingZerosLeft && pcm[2 * zeros] == 0.f &&
+           pcm[2 * zeros + 1] == 0.f)
+        ++zeros;
+    pcm.erase(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(zeros * 2));
+    // The first sound (or the limit) ends the dropping.
+    m_leadingZerosLeft = zeros < frames ? 0 : m_leadingZerosLeft - zeros;
 }
 
 bool Stream::rewind() {

@@ -74,6 +74,10 @@ public:
     // Decoding has reached the end and the playback buffer is empty.
     bool drained() const { return m_decodeEnded.load() && m_ring.readable() == 0; }
     std::size_t bufferedFrames() const { return m_ring.readable(); }
+    // Until the output first takes audio: waits at most `limit` for the playback buffer to
+    // hold `frames` (or all there is), so a decoder thread that has only just started does
+    // not leave the output's first request short, which would be heard as a gap.
+    void awaitFirstAudio(std::size_t frames, std::chrono::milliseconds limit) const;
     // Files only: back to the start. Stops playback on the way (takes the output lock).
     bool rewind();
 
@@ -118,6 +122,7 @@ private:
     void placeMarkers(std::int64_t packetPos, std::uint64_t firstFrame);
     bool nothingHeard();
     void decodeLoop();
+    void dropLeadingZeros(std::vector<float>& pcm);
     void waitPreBuffer();
     void stopDecoder();
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
@@ -138,6 +143,7 @@ private:
     bool m_firstArrived = false;
     std::deque<std::pair<std::int64_t, std::string>> m_metaPending;  // decoder thread
     std::uint64_t m_framesProduced = 0;                    // decoder thread
+    std::size_t m_leadingZerosLeft = 0;                    // decoder thread
 
     SpscRing<float> m_ring;
     dsp::EffectChain m_effects;

@@ -165,6 +165,7 @@ private slots:
     void restartFailsOnceTheServerIsGone();
     void lameRecordsTheStream();
     void recorderSwitchedInTheSyncCutsAtTheChange();
+    void joinedStreamStartsWithSound();
 
 private:
     audio::Handle openTone(const QString& mount = kMount);
@@ -543,6 +544,38 @@ void EngineStreamTest::recorderSwitchedInTheSyncCutsAtTheChange() {
     QVERIFY2(windowsOf(b, 1500, 500) > 50, qPrintable(QString::number(windowsOf(b, 1500, 500))));
     QVERIFY2(windowsOf(a, 1500, 500) <= 3, qPrintable(QStringLiteral("%1 windows of the next song").arg(windowsOf(a, 1500, 500))));
     QVERIFY2(windowsOf(b, 500, 1500) <= 3, qPrintable(QStringLiteral("%1 windows of the last song").arg(windowsOf(b, 500, 1500))));
+}
+
+void EngineStreamTest::joinedStreamStartsWithSound() {
+    // A listener joins a station mid-song: the first frames after the join lack the earlier
+    // bytes they borrow bits from, and decode to silence. That silence must not be played
+    // before the sound (an encoder started before play holds the stream from its first frame).
+    QTemporaryDir dir;
+    const std::string tone = mp3Tone(dir.filePath(QStringLiteral("t.mp3")), 1000, 4.0);
+    QVERIFY(!tone.empty());
+    std::size_t join = tone.size() / 2;
+    while (join + 1 < tone.size() &&
+           !(std::uint8_t(tone[join]) == 0xFF && (std::uint8_t(tone[join + 1]) & 0xE0) == 0xE0))
+        ++join;
+    hostile::HostileServer server;
+    server.on("/joined", hostile::replyAndHold(hostile::head("ICY 200 OK", {{"Content-Type", "audio/mpeg"}}) +
+                                               tone.substr(join)));
+    QVERIFY(server.start());
+    SinkRecorder listener;  // keeps the null sink at a steady pace (see lameRecordsTheStream)
+    QVERIFY(listener.start(m_pulse));
+    m_stream = audio::streamCreateUrl(server.url("/joined"));
+    QVERIFY(m_stream);
+    const std::string file = dir.filePath(QStringLiteral("heard.wav")).toStdString();
+    const audio::Handle encoder = audio::encodeStart(m_stream, {"dd", "status=none", "of=" + file}, 0);
+    QVERIFY(encoder);
+    QVERIFY(audio::channelPlay(m_stream, false));
+    QThread::msleep(1000);
+    QVERIFY(audio::encodeStop(encoder));
+    std::vector<float> heard;
+    QTRY_VERIFY_WITH_TIMEOUT((heard = readEncodedWav(QString::fromStdString(file))).size() > kSampleRate / 2, 5000);
+    const auto first = firstSoundFrame(heard, 0.01f);
+    QVERIFY(first.has_value());
+    QVERIFY2(*first < kSampleRate / 50, qPrintable(QStringLiteral("sound after %1 ms").arg(double(*first) * 1000 / kSampleRate)));
 }
 
 QTEST_GUILESS_MAIN(EngineStreamTest)
