@@ -17,6 +17,7 @@
 #include "audio/engine.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
+#include "fixtures/wavfile.h"
 #include "tests/audio/net/hostileserver.h"
 
 #include <QCoreApplication>
@@ -155,23 +156,6 @@ std::vector<std::size_t> changes(const std::vector<float>& samples)
     return out;
 }
 
-std::vector<float> readWav(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const qsizetype data = bytes.indexOf("data");
-    if (data < 0)
-        return {};
-    const QByteArray pcm = bytes.mid(data + 8);
-    std::vector<float> samples(std::size_t(pcm.size()) / 2);
-    const auto* s = reinterpret_cast<const qint16*>(pcm.constData());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(s[i]) / 32768.f;
-    return samples;
-}
-
 struct SyncEvent {
     Clock::time_point when;
     std::string tags;
@@ -281,7 +265,7 @@ RunResult measure(const std::string& url, int bufferMs, fixtures::PulseServer& p
     // from the old content it begins with); its end follows from its length.
     const std::size_t segment = std::size_t(std::lround(kSegmentSamples * kOutputRate / kSourceRate));
     for (int part = 1; part < shared.part; ++part) {
-        const std::vector<float> samples = readWav(QStringLiteral("%1/part%2.wav").arg(shared.folder).arg(part));
+        const std::vector<float> samples = fixtures::readPcm16Wav(QStringLiteral("%1/part%2.wav").arg(shared.folder).arg(part));
         const std::vector<Span> spans = soundSpans(samples);
         const std::size_t frames = samples.size() / 2;
         if (spans.empty())

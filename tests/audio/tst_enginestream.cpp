@@ -21,6 +21,7 @@
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
 #include "fixtures/toneanalysis.h"
+#include "fixtures/wavfile.h"
 #include "tests/audio/net/hostileserver.h"
 
 using namespace fixtures;
@@ -113,20 +114,6 @@ bool serveSongChange(hostile::HostileServer& server, const QTemporaryDir& dir) {
                              first.substr(metaInt, metaInt) + hostile::icyBlock("StreamTitle='B';") + second;
     server.on("/song", hostile::replyAndHold(head + body));
     return server.start();
-}
-
-// The PCM of a WAV file as our encoders write it (44-byte header, 16-bit stereo), as floats.
-std::vector<float> readEncodedWav(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = f.readAll();
-    std::vector<float> samples;
-    for (qsizetype at = 44; at + 1 < bytes.size(); at += 2) {
-        const auto lo = static_cast<std::uint8_t>(bytes[at]);
-        const auto hi = static_cast<std::uint8_t>(bytes[at + 1]);
-        samples.push_back(float(std::int16_t(std::uint16_t(lo | hi << 8))) / 32768.f);
-    }
-    return samples;
 }
 
 // How many whole 10 ms windows are audible and louder at `hz` than at `otherHz`.
@@ -538,8 +525,8 @@ void EngineStreamTest::recorderSwitchedInTheSyncCutsAtTheChange() {
     // Each file holds its own song; a few 10 ms windows of the other one (30 ms) would be a
     // cut off by one output block.
     std::vector<float> a, b;
-    QTRY_VERIFY_WITH_TIMEOUT((a = readEncodedWav(dir.filePath(QStringLiteral("a.wav")))).size() > kSampleRate * 3, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT((b = readEncodedWav(dir.filePath(QStringLiteral("b.wav")))).size() > kSampleRate, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((a = readPcm16Wav(dir.filePath(QStringLiteral("a.wav")))).size() > kSampleRate * 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((b = readPcm16Wav(dir.filePath(QStringLiteral("b.wav")))).size() > kSampleRate, 5000);
     QVERIFY2(windowsOf(a, 500, 1500) > 100, qPrintable(QString::number(windowsOf(a, 500, 1500))));
     QVERIFY2(windowsOf(b, 1500, 500) > 50, qPrintable(QString::number(windowsOf(b, 1500, 500))));
     QVERIFY2(windowsOf(a, 1500, 500) <= 3, qPrintable(QStringLiteral("%1 windows of the next song").arg(windowsOf(a, 1500, 500))));
@@ -572,7 +559,7 @@ void EngineStreamTest::joinedStreamStartsWithSound() {
     QThread::msleep(1000);
     QVERIFY(audio::encodeStop(encoder));
     std::vector<float> heard;
-    QTRY_VERIFY_WITH_TIMEOUT((heard = readEncodedWav(QString::fromStdString(file))).size() > kSampleRate / 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((heard = readPcm16Wav(QString::fromStdString(file))).size() > kSampleRate / 2, 5000);
     const auto first = firstSoundFrame(heard, 0.01f);
     QVERIFY(first.has_value());
     QVERIFY2(*first < kSampleRate / 50, qPrintable(QStringLiteral("sound after %1 ms").arg(double(*first) * 1000 / kSampleRate)));
