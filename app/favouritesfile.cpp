@@ -1,6 +1,6 @@
 #include "app/favouritesfile.h"
 
-#include "app/settings/inifile.h"
+#include "settings/inifile.h"
 
 namespace favourites {
 namespace {

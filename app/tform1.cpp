@@ -28,10 +28,10 @@
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
 #include "app/pages/updatespage.h"
-#include "app/settings/paths.h"
+#include "settings/paths.h"
 #include "app/themes.h"
 #include "stations/genres.h"
-#include "stations/tuner.h"
+#include "playback/tuner.h"
 
 using controls::menuEntry;
 using controls::named;
@@ -49,7 +49,7 @@ constexpr int kDesignedTop = 282;
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_tuner(new stations::Tuner(this)),
+      m_tuner(new playback::Tuner(this)),
       m_config(settings::filePath(QStringLiteral("Config.ini"))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
@@ -191,7 +191,7 @@ void TForm1::connectControls() {
     connect(c->sImage1, &QToolButton::clicked, this, &TForm1::sSpeedButton7Click);
     connect(c->sSpeedButton7, &QToolButton::clicked, this, &TForm1::sSpeedButton7Click);
     c->Label2->installEventFilter(this);
-    connect(m_tuner, &stations::Tuner::songChanged, this, &TForm1::SongChangeProc);
+    connect(m_tuner, &playback::Tuner::songChanged, this, &TForm1::SongChangeProc);
     for (int b = 0; b < int(m_equalizer->bands.size()); ++b)
         connect(m_equalizer->bands[std::size_t(b)], &QSlider::valueChanged, this, [this, b] { bandChange(b); });
     connect(m_equalizer->sTrackBar13, &QSlider::valueChanged, this, &TForm1::sTrackBar13Change);

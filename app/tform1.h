@@ -10,11 +10,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/settings/hosts.h"
-#include "app/settings/inifile.h"
+#include "settings/hosts.h"
+#include "settings/inifile.h"
 #include "stations/catalog.h"
-#include "stations/nowplaying.h"
-#include "stations/streamsound.h"
+#include "playback/nowplaying.h"
+#include "playback/streamsound.h"
 
 class ChatPage;
 class ControlPage;
@@ -26,7 +26,7 @@ class QTabWidget;
 class QTimer;
 class SettingsPage;
 class UpdatesPage;
-namespace stations {
+namespace playback {
 class Tuner;
 }
 
@@ -67,7 +67,7 @@ public:
 
     const settings::Hosts& hosts() const { return m_hosts; }
     // The engine side of the player: the current stream and every engine call.
-    stations::Tuner* tuner() const { return m_tuner; }
+    playback::Tuner* tuner() const { return m_tuner; }
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
@@ -180,8 +180,8 @@ private:
     void resetMute();
     // What a new stream receives from the sliders: volume, balance and the ten band gains
     // (ApplyEqualizer's values).
-    stations::SoundSettings sliderSound() const;
-    void applyTitle(const stations::TitleRead& read);
+    playback::SoundSettings sliderSound() const;
+    void applyTitle(const playback::TitleRead& read);
     void showTitleText(const QString& text);
     void hideToTray();
 
@@ -224,7 +224,7 @@ private:
     MyStationsPage* m_myStations;
     ChatPage* m_chat;
 
-    stations::Tuner* m_tuner;
+    playback::Tuner* m_tuner;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;

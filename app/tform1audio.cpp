@@ -13,33 +13,33 @@
 #include "app/controls.h"
 #include "app/pages/settingspage.h"
 #include "app/tform1.h"
-#include "stations/tuner.h"
+#include "playback/tuner.h"
 
 void TForm1::copyProxyText() {
     m_tuner->copyProxy(m_settings->ed_ProxyServer->text());
 }
 
 void TForm1::setNetPreBuffer() {
-    stations::Tuner::setNetworkPreBuffer();
+    playback::Tuner::setNetworkPreBuffer();
 }
 
 void TForm1::listOutputDevices() {
-    m_settings->sComboBox25->addItems(stations::Tuner::outputDevices());
+    m_settings->sComboBox25->addItems(playback::Tuner::outputDevices());
 }
 
 void TForm1::loadAacPlugin() {
-    stations::Tuner::loadAacPlugin();
+    playback::Tuner::loadAacPlugin();
 }
 
 void TForm1::setPlaylistProcessing() {
-    stations::Tuner::setPlaylistProcessing();
+    playback::Tuner::setPlaylistProcessing();
 }
 
 bool TForm1::initAudio() {
     // The stored index, not the list's selection: a stored device that has gone away still
     // counts as chosen and fails, rather than sending the sound somewhere else unasked.
     const bool chosen = m_storedDevice >= 0;
-    if (stations::Tuner::initOutput(chosen ? m_storedDevice + 1 : audio::kDefaultDevice)) {
+    if (playback::Tuner::initOutput(chosen ? m_storedDevice + 1 : audio::kDefaultDevice)) {
         m_engineStarted = true;
         return true;
     }
@@ -47,7 +47,7 @@ bool TForm1::initAudio() {
     // and the watchdog keeps trying.
     if (!chosen)
         return true;
-    stations::Tuner::releaseEngine();
+    playback::Tuner::releaseEngine();
     m_audioStartFailed = true;
     QMessageBox box(QMessageBox::Critical, captions::kProgramTitle,
                     QStringLiteral("Cannot start default recording device!"), QMessageBox::Ok, this);

@@ -16,8 +16,8 @@
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
 #include "app/pages/settingspage.h"
-#include "app/settings/configkeys.h"
-#include "app/settings/paths.h"
+#include "settings/configkeys.h"
+#include "settings/paths.h"
 #include "app/tform1.h"
 
 namespace config = settings::config;

@@ -23,11 +23,11 @@
 #include "app/pages/equalizerpage.h"
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
-#include "app/settings/configkeys.h"
-#include "app/settings/paths.h"
+#include "settings/configkeys.h"
+#include "settings/paths.h"
 #include "app/themes.h"
 #include "app/tform1.h"
-#include "stations/tuner.h"
+#include "playback/tuner.h"
 
 namespace config = settings::config;
 

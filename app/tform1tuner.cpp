@@ -25,7 +25,7 @@
 #include "app/pages/equalizerpage.h"
 #include "app/pages/settingspage.h"
 #include "app/tform1.h"
-#include "stations/tuner.h"
+#include "playback/tuner.h"
 
 using controls::setImageIndex;
 using controls::setTag;
@@ -70,8 +70,8 @@ void TForm1::composeAddress() {
         BuildAddress22K();
 }
 
-stations::SoundSettings TForm1::sliderSound() const {
-    stations::SoundSettings sound;
+playback::SoundSettings TForm1::sliderSound() const {
+    playback::SoundSettings sound;
     sound.volume = m_control->sTrackBar1->value();
     sound.balance = m_equalizer->sTrackBar13->value();
     for (std::size_t b = 0; b < sound.bands.size(); ++b)
@@ -172,7 +172,7 @@ void TForm1::Timer4Timer() {
         return;
     if (m_tuner->isAlive())
         return;
-    showTitleText(QString::fromUtf8(stations::kReconnectingText));
+    showTitleText(QString::fromUtf8(playback::kReconnectingText));
     EndRecording();
     composeAddress();
     // Free, create, play with restart, read the title, attach the song-change notification.
@@ -215,8 +215,8 @@ void TForm1::showTitleText(const QString& text) {
     label->adjustSize();
 }
 
-void TForm1::applyTitle(const stations::TitleRead& read) {
-    const stations::TitleDisplay display = stations::titleDisplay(read, m_settings->sCheckBox4->isChecked());
+void TForm1::applyTitle(const playback::TitleRead& read) {
+    const playback::TitleDisplay display = playback::titleDisplay(read, m_settings->sCheckBox4->isChecked());
     if (display.label)
         showTitleText(*display.label);
     if (display.tooltip)
@@ -246,5 +246,5 @@ void TForm1::Timer5Timer() {
     QLabel* label = m_control->Label2;
     // The label's width follows its text, whoever wrote it.
     label->resize(label->sizeHint());
-    label->move(stations::scrollLeft(label->x(), label->width(), width()), label->y());
+    label->move(playback::scrollLeft(label->x(), label->width(), width()), label->y());
 }

@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/settings/configkeys.h"
-#include "app/settings/hosts.h"
-#include "app/settings/inifile.h"
-#include "app/settings/paths.h"
+#include "settings/configkeys.h"
+#include "settings/hosts.h"
+#include "settings/inifile.h"
+#include "settings/paths.h"
 #include "chat/conversation.h"
 #include "chat/protocol.h"
 #include "chat/soundplayer.h"

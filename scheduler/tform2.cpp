@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include "app/settings/configkeys.h"
-#include "app/settings/inifile.h"
-#include "app/settings/paths.h"
+#include "settings/configkeys.h"
+#include "settings/inifile.h"
+#include "settings/paths.h"
 
 namespace config = settings::config;
 

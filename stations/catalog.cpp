@@ -3,7 +3,7 @@
 #include <QHash>
 #include <algorithm>
 
-#include "app/settings/hosts.h"
+#include "settings/hosts.h"
 
 namespace stations {
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "app/controls.h"
-#include "app/settings/inifile.h"
+#include "settings/inifile.h"
 
 using controls::named;
 

@@ -12,7 +12,7 @@
 #include "app/autostart.h"
 #include "app/connectivity.h"
 #include "app/favouritesfile.h"
-#include "app/settings/inifile.h"
+#include "settings/inifile.h"
 #include "app/terminationsignals.h"
 #include "app/windowset.h"
 

@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "app/pages/controlpage.h"
-#include "app/settings/paths.h"
+#include "settings/paths.h"
 #include "app/tform1.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"

@@ -30,7 +30,7 @@
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
 #include "app/pages/settingspage.h"
-#include "app/settings/paths.h"
+#include "settings/paths.h"
 #include "app/tform1.h"
 #include "fixtures/icecastserver.h"
 #include "fixtures/pulseserver.h"
@@ -38,8 +38,8 @@
 #include "fixtures/toneanalysis.h"
 #include "stations/catalog.h"
 #include "stations/genres.h"
-#include "stations/tuner.h"
-#include "tests/stations/sinklistener.h"
+#include "playback/tuner.h"
+#include "tests/playback/sinklistener.h"
 
 using stations::Quality;
 
@@ -625,7 +625,7 @@ void TestTuning::engineResets() {
 void TestTuning::proxySwitch() {
     startWith("[sComboBox]\nsComboBox1ItemIndex=0\n");
     SettingsPage* settingsPage = m_form1->settingsPage();
-    stations::Tuner* tuner = m_form1->tuner();
+    playback::Tuner* tuner = m_form1->tuner();
     // The field takes at most 99 characters, the buffer 99 bytes and its zero.
     settingsPage->ed_ProxyServer->setText(QString(150, u'ж'));
     page()->sButton1->click();

@@ -15,8 +15,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/settings/inifile.h"
-#include "app/settings/paths.h"
+#include "settings/inifile.h"
+#include "settings/paths.h"
 #include "chat/conversation.h"
 #include "chat/form4.h"
 #include "chat/protocol.h"

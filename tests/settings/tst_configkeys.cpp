@@ -3,8 +3,8 @@
 #include <QTest>
 #include <map>
 
-#include "app/settings/configkeys.h"
-#include "app/settings/hosts.h"
+#include "settings/configkeys.h"
+#include "settings/hosts.h"
 
 using namespace settings;
 

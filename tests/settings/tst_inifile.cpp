@@ -8,7 +8,7 @@
 #include <QTest>
 #include <csignal>
 
-#include "app/settings/inifile.h"
+#include "settings/inifile.h"
 
 using settings::IniFile;
 

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/settings/paths.h"
+#include "settings/paths.h"
 
 class TestSettingsFolder : public QObject {
     Q_OBJECT

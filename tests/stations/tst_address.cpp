@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "app/settings/hosts.h"
+#include "settings/hosts.h"
 #include "stations/catalog.h"
 
 using namespace stations;

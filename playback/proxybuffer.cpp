@@ -1,10 +1,10 @@
-#include "stations/proxybuffer.h"
+#include "playback/proxybuffer.h"
 
 #include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 
-namespace stations {
+namespace playback {
 
 void ProxyBuffer::assign(const QString& text) {
     QStringEncoder cp1251("windows-1251", QStringEncoder::Flag::Stateless);
@@ -16,4 +16,4 @@ void ProxyBuffer::assign(const QString& text) {
     m_bytes[length] = '\0';
 }
 
-}  // namespace stations
+}  // namespace playback

@@ -8,16 +8,17 @@
 #include <QTest>
 #include <QThread>
 
-#include "app/settings/hosts.h"
-#include "app/settings/inifile.h"
+#include "settings/hosts.h"
+#include "settings/inifile.h"
 #include "fixtures/icecastserver.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
 #include "fixtures/toneanalysis.h"
 #include "stations/catalog.h"
-#include "stations/tuner.h"
-#include "tests/stations/sinklistener.h"
+#include "playback/tuner.h"
+#include "tests/playback/sinklistener.h"
 
+using namespace playback;
 using namespace stations;
 
 namespace {

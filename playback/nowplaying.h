@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace stations {
+namespace playback {
 
 // Tray tooltip after a refresh that found no metadata at all.
 inline constexpr const char* kNoTitleTooltip = "Нет названия";
@@ -56,4 +56,4 @@ TitleDisplay titleDisplay(const TitleRead& read, bool balloonOption);
 // left the page completely, comes back in from the window's right edge.
 int scrollLeft(int left, int labelWidth, int windowWidth);
 
-}  // namespace stations
+}  // namespace playback

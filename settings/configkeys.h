@@ -10,7 +10,7 @@
 #include <QStringView>
 #include <array>
 
-#include "app/settings/inifile.h"
+#include "settings/inifile.h"
 
 namespace settings::config {
 

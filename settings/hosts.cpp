@@ -1,7 +1,7 @@
-#include "app/settings/hosts.h"
+#include "settings/hosts.h"
 
-#include "app/settings/configkeys.h"
-#include "app/settings/inifile.h"
+#include "settings/configkeys.h"
+#include "settings/inifile.h"
 
 namespace settings {
 namespace {

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "stations/nowplaying.h"
+#include "playback/nowplaying.h"
 
-using namespace stations;
+using namespace playback;
 
 namespace {
 
@@ -80,7 +80,7 @@ void TestNowPlaying::extractTitle() {
     QFETCH(QByteArray, metadata);
     QFETCH(QString, title);
 
-    const std::optional<QString> extracted = stations::extractTitle(metadata);
+    const std::optional<QString> extracted = playback::extractTitle(metadata);
     if (title == kUnchanged) {
         QVERIFY2(!extracted, qPrintable(extracted.value_or(QString())));
         return;
@@ -90,17 +90,17 @@ void TestNowPlaying::extractTitle() {
 }
 
 void TestNowPlaying::readTitle() {
-    const TitleRead none = stations::readTitle(std::nullopt);
+    const TitleRead none = playback::readTitle(std::nullopt);
     QCOMPARE(none.kind, TitleRead::Kind::NoMetadata);
 
-    const TitleRead noTitle = stations::readTitle(std::string("StreamUrl='x';"));
+    const TitleRead noTitle = playback::readTitle(std::string("StreamUrl='x';"));
     QCOMPARE(noTitle.kind, TitleRead::Kind::NoStreamTitle);
 
-    const TitleRead empty = stations::readTitle(std::string("StreamTitle='';"));
+    const TitleRead empty = playback::readTitle(std::string("StreamTitle='';"));
     QCOMPARE(empty.kind, TitleRead::Kind::Title);
     QVERIFY(empty.title.isEmpty());
 
-    const TitleRead song = stations::readTitle(std::string("StreamTitle='AC/DC - T.N.T.';"));
+    const TitleRead song = playback::readTitle(std::string("StreamTitle='AC/DC - T.N.T.';"));
     QCOMPARE(song.kind, TitleRead::Kind::Title);
     QCOMPARE(song.title, QStringLiteral("ACDC - T.N.T."));
 }
@@ -137,7 +137,7 @@ void TestNowPlaying::titleDisplay() {
 
     const std::optional<std::string> tags =
         noMetadata ? std::nullopt : std::optional<std::string>(metadata.toStdString());
-    const TitleDisplay shown = stations::titleDisplay(stations::readTitle(tags), balloonOption);
+    const TitleDisplay shown = playback::titleDisplay(playback::readTitle(tags), balloonOption);
     QCOMPARE(shown.label.value_or(kUnchanged), label);
     QCOMPARE(shown.tooltip.value_or(kUnchanged), tooltip);
     QCOMPARE(shown.balloon, balloon);

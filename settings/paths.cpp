@@ -1,4 +1,4 @@
-#include "app/settings/paths.h"
+#include "settings/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/settings/configkeys.h"
+#include "settings/configkeys.h"
 
 namespace settings::config {
 

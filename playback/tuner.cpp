@@ -1,9 +1,9 @@
-#include "stations/tuner.h"
+#include "playback/tuner.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-namespace stations {
+namespace playback {
 namespace {
 
 // The plug-in step is kept for the engine's sake; AAC decoding is built in.
@@ -185,4 +185,4 @@ void Tuner::setBand(int band, int position) {
     audio::fxSetParameters(m_bands[band], params);
 }
 
-}  // namespace stations
+}  // namespace playback

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-namespace stations {
+namespace playback {
 
 class ProxyBuffer {
 public:
@@ -24,4 +24,4 @@ private:
     std::array<char, kSize> m_bytes{};
 };
 
-}  // namespace stations
+}  // namespace playback

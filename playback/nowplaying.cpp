@@ -1,8 +1,8 @@
-#include "stations/nowplaying.h"
+#include "playback/nowplaying.h"
 
 #include <QStringDecoder>
 
-namespace stations {
+namespace playback {
 namespace {
 
 // "StreamTitle=" and the opening apostrophe.
@@ -71,4 +71,4 @@ int scrollLeft(int left, int labelWidth, int windowWidth) {
     return next + labelWidth < 0 ? windowWidth : next;
 }
 
-}  // namespace stations
+}  // namespace playback

@@ -1,8 +1,8 @@
-#include "stations/streamsound.h"
+#include "playback/streamsound.h"
 
 #include <algorithm>
 
-namespace stations {
+namespace playback {
 
 // The sliders keep their positions within range; a position from elsewhere (a settings
 // file edited by hand) is held to it here as well, so the engine never gets a wild value.
@@ -18,4 +18,4 @@ float panLevel(int position) {
     return float(std::clamp(position, -50, 50)) / 50.f;
 }
 
-}  // namespace stations
+}  // namespace playback

@@ -1,10 +1,10 @@
 #include <QTest>
 #include <cstring>
 
-#include "stations/proxybuffer.h"
-#include "stations/streamsound.h"
+#include "playback/proxybuffer.h"
+#include "playback/streamsound.h"
 
-using namespace stations;
+using namespace playback;
 
 class TestStreamSettings : public QObject {
     Q_OBJECT

@@ -13,11 +13,11 @@
 #include <array>
 
 #include "audio/engine.h"
-#include "stations/nowplaying.h"
-#include "stations/proxybuffer.h"
-#include "stations/streamsound.h"
+#include "playback/nowplaying.h"
+#include "playback/proxybuffer.h"
+#include "playback/streamsound.h"
 
-namespace stations {
+namespace playback {
 
 // The browser identification every stream request carries; the service's servers have
 // always seen this text from the player.
@@ -122,4 +122,4 @@ private:
     bool m_proxyOn = false;
 };
 
-}  // namespace stations
+}  // namespace playback

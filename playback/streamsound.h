@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace stations {
+namespace playback {
 
 inline constexpr int kBandCount = 10;
 // Centre frequencies of the bands, left to right on the equalizer page.
@@ -30,4 +30,4 @@ float volumeLevel(int position);
 // Stream pan attribute of a balance slider position (-1 left .. 1 right).
 float panLevel(int position);
 
-}  // namespace stations
+}  // namespace playback
