@@ -1,6 +1,5 @@
 #pragma once
-// Texts that several files of the windows show. The play and record buttons' captions are
-// also state that handlers read back, so each text lives in one place.
+// Texts that several files of the windows show, each in one place.
 
 #include <QString>
 
@@ -10,7 +9,8 @@ inline const QString kProgramTitle = QStringLiteral("Интернет радио
 // The play button's caption: stopped, playing.
 inline const QString kPlay = QStringLiteral("Воспроизвести");
 inline const QString kStop = QStringLiteral("Остановить");
-// The record button's caption while not recording.
+// The record button's caption: not recording, recording.
 inline const QString kRecord = QStringLiteral("Начать запись");
+inline const QString kStopRecording = QStringLiteral("Стоп запись");
 
 }  // namespace captions

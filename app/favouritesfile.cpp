@@ -17,10 +17,12 @@ QStringList load(const settings::IniFile& file) {
 }
 
 bool save(settings::IniFile& file, const QStringList& entries) {
+    // One replacement of the file: a kill between the erase and the keys loses nothing.
+    file.beginBatch();
     bool ok = !file.sectionExists(kSection) || file.eraseSection(kSection);
     for (int i = 0; i < entries.size(); ++i)
         ok = file.writeString(kSection, QString::number(i + 1), entries.at(i)) && ok;
-    return ok;
+    return file.commitBatch() && ok;
 }
 
 }  // namespace favourites

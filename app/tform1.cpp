@@ -30,8 +30,8 @@
 #include "app/pages/updatespage.h"
 #include "settings/paths.h"
 #include "app/themes.h"
+#include "playback/player.h"
 #include "stations/genres.h"
-#include "playback/tuner.h"
 
 using controls::menuEntry;
 using controls::named;
@@ -49,7 +49,7 @@ constexpr int kDesignedTop = 282;
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_tuner(new playback::Tuner(this)),
+      m_player(new playback::Player(this)),
       m_config(settings::filePath(QStringLiteral("Config.ini"))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
@@ -85,6 +85,7 @@ TForm1::TForm1(QWidget* parent)
     buildTimers();
     buildTray();
     connectControls();
+    connectPlayer();
     FormCreate();
 }
 
@@ -188,16 +189,21 @@ void TForm1::connectControls() {
         if (checked)
             sRadioButton2Click();
     });
+    // Selections the program makes (restored settings, a list set by a test or by another
+    // part) change what the next start plays without tuning.
+    connect(c->sComboBox1, &QComboBox::currentIndexChanged, m_player, &playback::Player::setChannel);
+    connect(s->sComboBox2, &QComboBox::currentIndexChanged, m_player, &playback::Player::setServer);
+    connect(s->sCheckBox4, &QCheckBox::toggled, m_player, &playback::Player::setBalloonWanted);
     connect(c->sImage1, &QToolButton::clicked, this, &TForm1::sSpeedButton7Click);
     connect(c->sSpeedButton7, &QToolButton::clicked, this, &TForm1::sSpeedButton7Click);
     c->Label2->installEventFilter(this);
-    connect(m_tuner, &playback::Tuner::songChanged, this, &TForm1::SongChangeProc);
     for (int b = 0; b < int(m_equalizer->bands.size()); ++b)
         connect(m_equalizer->bands[std::size_t(b)], &QSlider::valueChanged, this, [this, b] { bandChange(b); });
     connect(m_equalizer->sTrackBar13, &QSlider::valueChanged, this, &TForm1::sTrackBar13Change);
 
     connect(s->sComboBox25, &QComboBox::activated, this, &TForm1::sComboBox25Change);
     connect(c->sSpeedButton8, &QToolButton::clicked, this, &TForm1::sSpeedButton8Click);
+    connect(s->ed_ProxyServer, &QLineEdit::textChanged, m_player, &playback::Player::setProxyText);
     connect(s->ed_ProxyServer, &QLineEdit::textChanged, this, &TForm1::ed_ProxyServerChange);
     connect(s->sCheckBox2, &QCheckBox::clicked, this, &TForm1::ed_ProxyServerChange);
     connect(s->sButton14, &QPushButton::clicked, this, &TForm1::sButton14Click);
@@ -221,11 +227,6 @@ void TForm1::connectControls() {
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
     connect(c->sSpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
-}
-
-QString TForm1::channelListText() const {
-    const QComboBox* list = m_control->sComboBox1;
-    return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
 }
 
 void TForm1::N1Click() {
@@ -289,9 +290,8 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Timer2Timer() {
-    // The play button's caption is the playing state.
-    const bool playing = m_control->sButton1->text() == captions::kStop;
-    setWindowTitle(connectivity::indicatorCaption(connectivity::hasConnection(), playing, windowTitle()));
+    setWindowTitle(
+        connectivity::indicatorCaption(connectivity::hasConnection(), m_player->state().playing, windowTitle()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -1,8 +1,10 @@
 #pragma once
 // The main window: six pages, the tray icon and its menu, the pop-up menus and the timers.
-// The window only composes: each page is its own class; this class wires the connections in
-// one place (tform1.cpp), runs the start-up (tform1startup.cpp), the genre lists and the
-// address composition (tform1genres.cpp), the tuner's handlers and the now-playing title
+// The window only composes and shows: each page is its own class; the player
+// (playback::Player) owns the playing state and its sequences, and the handlers with their
+// given names forward to it. This class wires the connections in one place (tform1.cpp),
+// mirrors the player's state into the controls (tform1state.cpp), runs the start-up
+// (tform1startup.cpp), the genre lists (tform1genres.cpp), the tuner's handlers
 // (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp) and the destroy step
 // (tform1shutdown.cpp).
 
@@ -10,11 +12,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "playback/nowplaying.h"
+#include "playback/playstate.h"
+#include "playback/streamsound.h"
 #include "settings/hosts.h"
 #include "settings/inifile.h"
 #include "stations/catalog.h"
-#include "playback/nowplaying.h"
-#include "playback/streamsound.h"
 
 class ChatPage;
 class ControlPage;
@@ -27,6 +30,7 @@ class QTimer;
 class SettingsPage;
 class UpdatesPage;
 namespace playback {
+class Player;
 class Tuner;
 }
 
@@ -66,15 +70,12 @@ public:
     void setChatWindow(QWidget* chatWindow) { m_chatWindow = chatWindow; }
 
     const settings::Hosts& hosts() const { return m_hosts; }
-    // The engine side of the player: the current stream and every engine call.
-    playback::Tuner* tuner() const { return m_tuner; }
+    // The player: the playing state and its sequences; its tuner makes every engine call.
+    playback::Player* player() const { return m_player; }
+    playback::Tuner* tuner() const;
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
-    // The master list's text: the chosen channel's name, or the text it shows while nothing
-    // is chosen.
-    QString channelListText() const;
-
     // Address composition: writes the server prefix (Label7) and the current stream address
     // (Label1) from the server choice and the master index, with the 128K or 22K mount.
     void BuildAddress128K();
@@ -114,10 +115,10 @@ public:
     void sTrackBar13Change();
     // The record control back to idle, the stream's encoders stopped.
     void EndRecording();
-    // Now-playing title: read from the current stream into the label, tray tooltip, balloon.
-    void RefreshTitle();
-    // The song-change notification's work, on this window's thread.
-    void SongChangeProc();
+    // Now-playing title: what a refresh read goes to the label, tray tooltip and balloon.
+    void RefreshTitle(const playback::TitleRead& title);
+    // The song-change notification's work, on this window's thread, with the title heard.
+    void SongChangeProc(const playback::TitleRead& title);
     void Label2Click();
     void Timer5Timer();
 
@@ -165,23 +166,12 @@ private:
     void buildTray();
     void connectControls();
 
-    void buildAddress(stations::Quality quality);
-    void selectAndPlay(const QString& name, int masterIndex);
+    void connectPlayer();
 
-    // Parts of the start-playback sequence: the preparation (end of recording, station
-    // name, mute reset, proxy copy), the creation and play of the stream up to the spectrum
-    // clock, and the playing state of the controls.
-    void prepareStart(bool takeStationName);
-    void startStream(bool resetFavourites);
-    void showPlaying();
-    void showStopped();
-    // Address step for the checked quality.
-    void composeAddress();
-    void resetMute();
-    // What a new stream receives from the sliders: volume, balance and the ten band gains
-    // (ApplyEqualizer's values).
-    playback::SoundSettings sliderSound() const;
-    void applyTitle(const playback::TitleRead& read);
+    // The player's state shown in the controls (tform1state.cpp).
+    void showState(const playback::PlayState& state);
+    void showSelection(const playback::Selection& selection);
+    void showSound(const playback::SoundSettings& sound);
     void showTitleText(const QString& text);
     void hideToTray();
 
@@ -206,10 +196,7 @@ private:
     void applyTheme();
     void loadFavourites();
     void showClockChoice();
-    void composeInitialAddress();
     void createInitialStream();
-    // Selecting a channel, after the lists are set.
-    void startSelectedChannel();
 
     // Destroy step, in order.
     void applyAutostart();
@@ -224,7 +211,7 @@ private:
     MyStationsPage* m_myStations;
     ChatPage* m_chat;
 
-    playback::Tuner* m_tuner;
+    playback::Player* m_player;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;

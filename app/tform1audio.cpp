@@ -13,10 +13,12 @@
 #include "app/controls.h"
 #include "app/pages/settingspage.h"
 #include "app/tform1.h"
+#include "playback/player.h"
 #include "playback/tuner.h"
 
 void TForm1::copyProxyText() {
-    m_tuner->copyProxy(m_settings->ed_ProxyServer->text());
+    m_player->setProxyText(m_settings->ed_ProxyServer->text());
+    tuner()->copyProxy(m_settings->ed_ProxyServer->text());
 }
 
 void TForm1::setNetPreBuffer() {
@@ -57,13 +59,11 @@ bool TForm1::initAudio() {
 }
 
 void TForm1::releaseAudio() {
-    m_tuner->shutDown();
+    m_player->shutDown();
 }
 
 void TForm1::sComboBox25Change() {
-    // List entry k is device k + 1. The stream is not created again here: while the glyph
-    // shows playing, the watchdog does that on the new device.
-    m_tuner->chooseDevice(m_settings->sComboBox25->currentIndex() + 1);
+    m_player->chooseDevice(m_settings->sComboBox25->currentIndex());
     m_engineStarted = true;
 }
 
@@ -71,13 +71,13 @@ void TForm1::sSpeedButton8Click() {
     // Back to "no device chosen": the default device now and at the next start. The list
     // keeps the devices found at start-up.
     controls::selectQuietly(m_settings->sComboBox25, -1);
-    m_tuner->chooseDevice(audio::kDefaultDevice);
+    m_player->chooseDevice(-1);
     m_engineStarted = true;
 }
 
 void TForm1::ed_ProxyServerChange() {
     // The text itself reaches the engine by the proxy copy at the next start of playback.
-    m_tuner->switchProxy(m_settings->sCheckBox2->isChecked());
+    m_player->switchProxy(m_settings->sCheckBox2->isChecked());
 }
 
 void TForm1::sButton14Click() {
@@ -87,5 +87,5 @@ void TForm1::sButton14Click() {
 void TForm1::bufferMenuClick(int entry) {
     // The stream is freed; while the glyph shows playing, the watchdog creates it anew with
     // the new length, otherwise the next start of playback uses it.
-    m_tuner->chooseBuffer(entry);
+    m_player->chooseBuffer(entry);
 }

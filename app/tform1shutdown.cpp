@@ -16,11 +16,10 @@
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
 #include "app/pages/settingspage.h"
-#include "settings/configkeys.h"
+#include "settings/preferences.h"
 #include "settings/paths.h"
 #include "app/tform1.h"
-
-namespace config = settings::config;
+#include "playback/player.h"
 
 void TForm1::FormDestroy() {
     // A start-up that ended at the audio initialisation restored nothing: saving now would
@@ -38,43 +37,42 @@ void TForm1::applyAutostart() {
 }
 
 void TForm1::writeSettings() {
-    ControlPage* c = m_control;
     SettingsPage* s = m_settings;
-    EqualizerPage* e = m_equalizer;
-    settings::IniFile& ini = m_config;
-
-    config::write(ini, config::kVolume, c->sTrackBar1->value());
-    config::write(ini, config::kCutPause, s->sTrackBar14->value());
-    config::write(ini, config::kBalance, e->sTrackBar13->value());
+    const playback::Selection& selection = m_player->selection();
+    const playback::SoundSettings& sound = m_player->sound();
+    settings::Preferences p;
+    p.volume = sound.volume;
+    p.balance = sound.balance;
+    p.bands = sound.bands;
+    p.channel = selection.channel;
+    p.server = selection.server;
+    p.quality128K = selection.quality == stations::Quality::K128;
+    p.quality22K = selection.quality == stations::Quality::K22;
     const QRect frame = frameGeometry();
-    config::write(ini, config::kFormLeft, frame.x());
-    config::write(ini, config::kFormTop, frame.y());
-    config::write(ini, config::kFormWidth, frame.width());
-    config::write(ini, config::kFormHeight, frame.height());
+    p.formLeft = frame.x();
+    p.formTop = frame.y();
+    p.formWidth = frame.width();
+    p.formHeight = frame.height();
     // currentIndex() is -1 for a list without a selection.
-    config::write(ini, config::kRecordingQualityIndex, s->sComboBox24->currentIndex());
-    config::write(ini, config::kChannelIndex, c->sComboBox1->currentIndex());
-    config::write(ini, config::kServerIndex, s->sComboBox2->currentIndex());
-    config::write(ini, config::kThemeIndex, s->sComboBox3->currentIndex());
-    config::write(ini, config::kPresetIndex, e->sComboBox5->currentIndex());
-    config::write(ini, config::kOutputDeviceIndex, s->sComboBox25->currentIndex());
-    config::write(ini, config::kAutoplay, s->sCheckBox1->isChecked());
-    config::write(ini, config::kStartInTray, s->sCheckBox3->isChecked());
-    config::write(ini, config::kTitleBalloon, s->sCheckBox4->isChecked());
-    config::write(ini, config::kClock, s->sCheckBox5->isChecked());
-    config::write(ini, config::kTransparency, s->sTrackBar2->value());
-    config::write(ini, config::kSpectrumStyle, m_spectrum.style);
-    config::write(ini, config::kRecordingFolder, s->sDirectoryEdit1->text());
-    config::write(ini, config::kNickname, m_chat->sEdit2->text());
-    config::write(ini, config::kQuality128K, s->sRadioButton1->isChecked());
-    config::write(ini, config::kQuality22K, s->sRadioButton2->isChecked());
-    config::write(ini, config::kAutostart, s->sCheckBox6->isChecked());
-    for (std::size_t b = 0; b < e->bands.size(); ++b)
-        config::write(ini, config::kEqualizerBands[b], e->bands[b]->value());
-    config::write(ini, config::kChatJoinLeaveSignal, m_chat->sCheckBox7->isChecked());
-    config::write(ini, config::kChatPublicSignal, m_chat->sCheckBox8->isChecked());
-    config::write(ini, config::kChatPrivateSignal, m_chat->sCheckBox9->isChecked());
-    config::write(ini, config::kChatReconnect, m_chat->sCheckBox10->isChecked());
+    p.cutPause = s->sTrackBar14->value();
+    p.recordingQuality = s->sComboBox24->currentIndex();
+    p.theme = s->sComboBox3->currentIndex();
+    p.preset = m_equalizer->sComboBox5->currentIndex();
+    p.outputDevice = s->sComboBox25->currentIndex();
+    p.autoplay = s->sCheckBox1->isChecked();
+    p.startInTray = s->sCheckBox3->isChecked();
+    p.titleBalloon = s->sCheckBox4->isChecked();
+    p.clock = s->sCheckBox5->isChecked();
+    p.transparency = s->sTrackBar2->value();
+    p.spectrumStyle = m_spectrum.style;
+    p.recordingFolder = s->sDirectoryEdit1->text();
+    p.nickname = m_chat->sEdit2->text();
+    p.autostart = s->sCheckBox6->isChecked();
+    p.chatJoinLeaveSignal = m_chat->sCheckBox7->isChecked();
+    p.chatPublicSignal = m_chat->sCheckBox8->isChecked();
+    p.chatPrivateSignal = m_chat->sCheckBox9->isChecked();
+    p.chatReconnect = m_chat->sCheckBox10->isChecked();
+    settings::savePreferences(m_config, p);
 }
 
 void TForm1::saveFavourites() {

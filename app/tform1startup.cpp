@@ -24,10 +24,11 @@
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
 #include "settings/configkeys.h"
+#include "settings/preferences.h"
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "app/tform1.h"
-#include "playback/tuner.h"
+#include "playback/player.h"
 
 namespace config = settings::config;
 
@@ -67,7 +68,7 @@ void TForm1::FormCreate() {
     applyTheme();                // 20
     loadFavourites();            // 21
     showClockChoice();           // 22
-    composeInitialAddress();     // 23
+    createInitialStream();       // 23
 }
 
 void TForm1::checkForUpdateAtStartup() {
@@ -83,8 +84,8 @@ void TForm1::fillThemes() {
 void TForm1::resetControls() {
     ControlPage* c = m_control;
     SettingsPage* s = m_settings;
-    c->sImage1->setToolTip(QStringLiteral("Выключить звук"));
-    c->sImage1->setAccessibleName(QStringLiteral("Выключить звук"));
+    // The mute picture's hint and the play and record controls show the player's first state.
+    showState(m_player->state());
     c->sTrackBar1->setRange(0, 100);
     c->sTrackBar1->setValue(50);
     c->Label12->setText(QStringLiteral("50"));
@@ -119,6 +120,7 @@ void TForm1::openSettingsFiles() {
     // Config.ini, Equalizer.ini and favorites.ini are opened by name at every use; only the
     // hosts are taken once.
     m_hosts = settings::readHosts(m_config);
+    m_player->setHosts(m_hosts);
     m_chat->sLabel22->setText(m_hosts.chat);
     m_chat->sLabel23->setText(QString::number(m_hosts.chatPort));
 }
@@ -126,62 +128,52 @@ void TForm1::openSettingsFiles() {
 void TForm1::restoreSettings() {
     ControlPage* c = m_control;
     SettingsPage* s = m_settings;
-    const settings::IniFile& ini = m_config;
+    const settings::Preferences p = settings::loadPreferences(m_config);
 
-    s->sCheckBox3->setChecked(config::read(ini, config::kStartInTray));
-    if (s->sCheckBox3->isChecked()) {
+    s->sCheckBox3->setChecked(p.startInTray);
+    if (p.startInTray) {
         // Handled once the event loop runs: the window is shown and hidden at once.
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() | Qt::WindowMinimized); }, Qt::QueuedConnection);
     }
-    c->sTrackBar1->setValue(config::read(ini, config::kVolume));
-    s->sTrackBar14->setValue(config::read(ini, config::kCutPause));
-    m_equalizer->sTrackBar13->setValue(config::read(ini, config::kBalance));
+    c->sTrackBar1->setValue(p.volume);
+    s->sTrackBar14->setValue(p.cutPause);
+    m_equalizer->sTrackBar13->setValue(p.balance);
 
     // The window's size follows its pages, so only the position is taken over; a position
     // on no screen (a monitor gone) keeps the designed one.
-    const QPoint stored(config::read(ini, config::kFormLeft), config::read(ini, config::kFormTop));
+    const QPoint stored(p.formLeft, p.formTop);
     if (onSomeScreen(QRect(stored, frameGeometry().size())))
         move(stored);
 
-    controls::selectQuietly(c->sComboBox1, config::read(ini, config::kChannelIndex));
-    controls::selectQuietly(s->sComboBox2, config::read(ini, config::kServerIndex));
-    controls::selectQuietly(s->sComboBox3, config::read(ini, config::kThemeIndex));
-    controls::selectQuietly(m_equalizer->sComboBox5, config::read(ini, config::kPresetIndex));
-    controls::selectQuietly(s->sComboBox25, config::read(ini, config::kOutputDeviceIndex));
-    controls::selectQuietly(s->sComboBox24, config::read(ini, config::kRecordingQualityIndex));
+    controls::selectQuietly(c->sComboBox1, p.channel);
+    controls::selectQuietly(s->sComboBox2, p.server);
+    controls::selectQuietly(s->sComboBox3, p.theme);
+    controls::selectQuietly(m_equalizer->sComboBox5, p.preset);
+    controls::selectQuietly(s->sComboBox25, p.outputDevice);
+    controls::selectQuietly(s->sComboBox24, p.recordingQuality);
 
-    s->sCheckBox1->setChecked(config::read(ini, config::kAutoplay));
-    s->sTrackBar2->setValue(config::read(ini, config::kTransparency));
+    s->sCheckBox1->setChecked(p.autoplay);
+    s->sTrackBar2->setValue(p.transparency);
+    m_spectrum = {p.spectrumBackground, p.spectrumColumns, p.spectrumStyle};
+    s->sDirectoryEdit1->setText(p.recordingFolder);
+    m_chat->sEdit2->setText(p.nickname);
 
-    m_spectrum.background = config::read(ini, config::kSpectrumBackground);
-    m_spectrum.columns = config::read(ini, config::kSpectrumColumns);
-    m_spectrum.style = config::read(ini, config::kSpectrumStyle);
+    // "128K" is checked before the restore, so only a stored "22K" changes the quality; it
+    // only selects its button, the start-up decides about playback. The lists were restored
+    // quietly too: the player takes the choice over without tuning.
+    m_player->setSelection(c->sComboBox1->currentIndex(), s->sComboBox2->currentIndex(),
+                           p.quality22K ? stations::Quality::K22 : stations::Quality::K128);
 
-    s->sDirectoryEdit1->setText(config::read(ini, config::kRecordingFolder));
-    m_chat->sEdit2->setText(config::read(ini, config::kNickname));
-
-    {
-        // Selecting the quality runs no change action: the start-up decides about playback.
-        const QSignalBlocker block1(s->sRadioButton1);
-        const QSignalBlocker block2(s->sRadioButton2);
-        if (!s->sRadioButton1->isChecked() && config::read(ini, config::kQuality128K))
-            s->sRadioButton1->setChecked(true);
-        if (config::read(ini, config::kQuality22K))
-            s->sRadioButton2->setChecked(true);
-    }
-
-    s->sCheckBox4->setChecked(config::read(ini, config::kTitleBalloon));
-    s->sCheckBox5->setChecked(config::read(ini, config::kClock));
-    s->sCheckBox6->setChecked(config::read(ini, config::kAutostart));
-
+    s->sCheckBox4->setChecked(p.titleBalloon);
+    s->sCheckBox5->setChecked(p.clock);
+    s->sCheckBox6->setChecked(p.autostart);
     for (std::size_t b = 0; b < m_equalizer->bands.size(); ++b)
-        m_equalizer->bands[b]->setValue(config::read(ini, config::kEqualizerBands[b]));
-
-    m_chat->sCheckBox7->setChecked(config::read(ini, config::kChatJoinLeaveSignal));
-    m_chat->sCheckBox8->setChecked(config::read(ini, config::kChatPublicSignal));
-    m_chat->sCheckBox9->setChecked(config::read(ini, config::kChatPrivateSignal));
-    m_chat->sCheckBox10->setChecked(config::read(ini, config::kChatReconnect));
+        m_equalizer->bands[b]->setValue(p.bands[b]);
+    m_chat->sCheckBox7->setChecked(p.chatJoinLeaveSignal);
+    m_chat->sCheckBox8->setChecked(p.chatPublicSignal);
+    m_chat->sCheckBox9->setChecked(p.chatPrivateSignal);
+    m_chat->sCheckBox10->setChecked(p.chatReconnect);
 }
 
 void TForm1::applyTheme() {
@@ -191,8 +183,7 @@ void TForm1::applyTheme() {
 
 void TForm1::loadFavourites() {
     m_control->sComboBox4->clear();
-    m_control->sButton1->setText(captions::kPlay);
-    m_control->Label14->setText(channelListText());
+    m_player->takeStationName();
     m_control->sComboBox4->addItems(
         favourites::load(settings::IniFile(settings::filePath(QStringLiteral("favorites.ini")))));
     m_control->sComboBox4->setCurrentIndex(-1);
@@ -202,31 +193,6 @@ void TForm1::showClockChoice() {
     m_control->sLabelFX1->setVisible(m_settings->sCheckBox5->isChecked());
 }
 
-void TForm1::composeInitialAddress() {
-    if (m_settings->sRadioButton1->isChecked()) {
-        BuildAddress128K();
-        m_control->Label14->setText(channelListText());
-    } else {
-        BuildAddress22K();
-    }
-    createInitialStream();
-}
-
 void TForm1::createInitialStream() {
-    const bool autoplay = m_settings->sCheckBox1->isChecked();
-    m_tuner->stopAndFree();
-    // Agent, creation, volume, pan and ApplyEqualizer with the restored sliders.
-    m_tuner->createStream(m_control->Label1->text(), sliderSound());
-    if (autoplay) {
-        m_tuner->play(false);
-        controls::setImageIndex(m_control->sSpeedButton2, 1);
-    }
-    RefreshTitle();
-    m_tuner->attachSongChange();
-    if (!Timer3->isActive())
-        Timer3->start();
-    if (autoplay) {
-        m_control->sButton1->setText(captions::kStop);
-        controls::setTag(m_control->sButton1, 1);
-    }
+    m_player->startInitialStream(m_settings->sCheckBox1->isChecked());
 }

@@ -67,11 +67,14 @@ void Tuner::shutDown() {
 }
 
 void Tuner::copyProxy(const QString& text) {
-    m_proxy.assign(text);
+    const int next = 1 - m_proxyCurrent;
+    m_proxy[next].assign(text);
+    m_proxyCurrent = next;
+    if (m_proxyOn) audio::setConfigPtr(audio::Option::Proxy, m_proxy[next].data());
 }
 
 void Tuner::switchProxy(bool on) {
-    audio::setConfigPtr(audio::Option::Proxy, on ? m_proxy.data() : nullptr);
+    audio::setConfigPtr(audio::Option::Proxy, on ? m_proxy[m_proxyCurrent].data() : nullptr);
     m_proxyOn = on;
 }
 
@@ -95,12 +98,20 @@ void Tuner::stopAndFree() {
     m_bands.fill(0);
 }
 
-audio::Handle Tuner::createStream(const QString& address, const SoundSettings& sound) {
+audio::Handle Tuner::openUrl(const QString& address) {
     audio::setConfigPtr(audio::Option::UserAgent, kUserAgent);
-    m_stream = audio::streamCreateUrl(address.toStdString(), 0, kCreateFlags);
+    return audio::streamCreateUrl(address.toStdString(), 0, kCreateFlags);
+}
+
+void Tuner::adopt(audio::Handle stream, const SoundSettings& sound) {
+    m_stream = stream;
     audio::channelSetAttribute(m_stream, audio::Attribute::Volume, volumeLevel(sound.volume));
     audio::channelSetAttribute(m_stream, audio::Attribute::Pan, panLevel(sound.balance));
     applyEqualizer(sound);
+}
+
+audio::Handle Tuner::createStream(const QString& address, const SoundSettings& sound) {
+    adopt(openUrl(address), sound);
     return m_stream;
 }
 
@@ -128,19 +139,22 @@ TitleRead Tuner::refreshTitle() const {
 }
 
 void Tuner::attachSongChange() {
-    // The engine calls back on a thread of its own. The work goes to the GUI thread by a
-    // queued call on the application object, which outlives every tuner; the guard is only
-    // read there, so a tuner deleted meanwhile simply gets no signal.
+    // The engine calls back on a thread of its own, when the new block is heard; the tags
+    // read there are that block. The work goes to the GUI thread by a queued call on the
+    // application object, which outlives every tuner; the guard is only read there, so a
+    // tuner deleted meanwhile simply gets no signal.
     const QPointer<Tuner> self(this);
-    audio::channelSetSync(m_stream, audio::SyncType::Meta, 0,
-                          [self](audio::Handle, audio::Handle, std::uint32_t, void*) {
-                              QMetaObject::invokeMethod(
-                                  QCoreApplication::instance(),
-                                  [self] {
-                                      if (self) emit self->songChanged();
-                                  },
-                                  Qt::QueuedConnection);
-                          });
+    audio::channelSetSync(
+        m_stream, audio::SyncType::Meta, 0,
+        [self](audio::Handle, audio::Handle channel, std::uint32_t, void*) {
+            const TitleRead title = readTitle(audio::channelGetTags(channel, audio::TagType::Meta));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, channel, title] {
+                    if (self) emit self->songChanged(channel, title);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 TitleRead Tuner::openStream(const QString& address, const SoundSettings& sound, bool restart) {
@@ -165,8 +179,8 @@ TitleRead Tuner::reconnect(const QString& address, const SoundSettings& sound) {
     return openStream(address, sound, true);
 }
 
-void Tuner::setVolume(int position) {
-    audio::channelSetAttribute(m_stream, audio::Attribute::Volume, volumeLevel(position));
+void Tuner::setVolume(int position, bool muted) {
+    audio::channelSetAttribute(m_stream, audio::Attribute::Volume, muted ? 0.f : volumeLevel(position));
 }
 
 void Tuner::silence() {

@@ -4,9 +4,10 @@
 // player makes them. The main window keeps the playing, mute and recording state in its
 // controls and calls these steps from its handlers; nothing here touches a widget.
 //
-// Threads: everything runs on the GUI thread, stream creation included (it blocks until
-// the stream's format is known). The one exception is the engine's song-change callback,
-// which only queues songChanged() onto the GUI thread; no lock is taken anywhere.
+// Threads: everything runs on the GUI thread except openUrl(), which waits on the network
+// and is meant for a worker thread (the player runs it there), and the engine's song-change
+// callback, which reads the title heard on the engine's thread and queues songChanged() onto
+// the GUI thread. No lock is taken here: the engine's calls are thread-safe.
 
 #include <QObject>
 #include <QStringList>
@@ -63,10 +64,13 @@ public:
 
     // --- Proxy ---------------------------------------------------------------------------
     // Proxy copy: the field's text goes into the buffer the engine reads at each creation.
+    // Two buffers take turns: the text is written into the one the engine does not hold and
+    // then handed over, so a creation still opening on a worker thread never reads a buffer
+    // being written.
     void copyProxy(const QString& text);
     // Proxy switch: the engine gets the buffer's address, or no proxy.
     void switchProxy(bool on);
-    const char* proxyText() const { return m_proxy.data(); }
+    const char* proxyText() const { return m_proxy[m_proxyCurrent].data(); }
 
     // --- Buffer menu -----------------------------------------------------------------------
     // Stops and frees the stream, then entry 0 sets pre-buffering back to 0 and entries
@@ -78,14 +82,20 @@ public:
     void endRecording();
     // Stops and frees the current stream, with its effects, sync and encoders.
     void stopAndFree();
-    // User agent, creation from `address`, volume, pan and equalizer. Returns the new
-    // stream, 0 when it could not be opened (every later call on it then fails quietly).
+    // User agent and creation from `address`: the step that waits on the network (about 5 s
+    // at most for a dead host). Safe on any thread; the stream is nobody's until adopted.
+    static audio::Handle openUrl(const QString& address);
+    // The opened stream becomes the current one and gets volume, pan and the equalizer.
+    void adopt(audio::Handle stream, const SoundSettings& sound);
+    // openUrl and adopt in one, on this thread. Returns the new stream, 0 when it could not
+    // be opened (every later call on it then fails quietly).
     audio::Handle createStream(const QString& address, const SoundSettings& sound);
     bool play(bool restart);
     bool stop();
     // The refresh's reading of the current stream's title.
     TitleRead refreshTitle() const;
-    // The song-change notification on the current stream: songChanged() on the GUI thread.
+    // The song-change notification on the current stream: songChanged() on the GUI thread,
+    // with the title that was heard.
     void attachSongChange();
 
     // Start of playback after its preparations: stop and free, create, play, read the
@@ -100,7 +110,9 @@ public:
     TitleRead reconnect(const QString& address, const SoundSettings& sound);
 
     // --- Sound of the current stream -------------------------------------------------------
-    void setVolume(int position);
+    // Volume, or silence while muted.
+    void setVolume(int position, bool muted);
+    void setVolume(int position) { setVolume(position, false); }
     // Mute: the volume attribute at 0, the stream plays on.
     void silence();
     void setBalance(int position);
@@ -108,8 +120,9 @@ public:
     void setBand(int band, int position);
 
 signals:
-    // A new metadata block reached the output (a new song is heard).
-    void songChanged();
+    // A new metadata block reached the output (a new song is heard) on `stream`; `title` is
+    // what that block says. A stream freed meanwhile may still report: compare with stream().
+    void songChanged(audio::Handle stream, const playback::TitleRead& title);
 
 private:
     void applyEqualizer(const SoundSettings& sound);
@@ -118,7 +131,8 @@ private:
 
     audio::Handle m_stream = 0;
     std::array<audio::Handle, kBandCount> m_bands{};
-    ProxyBuffer m_proxy;
+    std::array<ProxyBuffer, 2> m_proxy;
+    int m_proxyCurrent = 0;
     bool m_proxyOn = false;
 };
 

@@ -159,10 +159,10 @@ void terminate(Line& line, const QByteArray& eol) {
     if (!line.raw.endsWith('\n')) line.raw += eol;
 }
 
+// A line written now, parsed as a later read would parse it: a batch reads its own writes.
 Line makeLine(const QByteArray& raw) {
-    Line line;
-    line.raw = raw;
-    return line;
+    LineDecoder decoder;
+    return parseLine(raw, decoder);
 }
 
 // A line break inside a value would end the line early and let the rest of the value be read
@@ -222,23 +222,62 @@ std::optional<int> parseInteger(const QString& text) {
 
 }  // namespace
 
+namespace detail {
+
+// The file as it was when the batch began, and as the batch's writes left it.
+struct IniBatch {
+    Document before;
+    Document after;
+};
+
+}  // namespace detail
+
+namespace {
+
+Document current(const QString& path, const detail::IniBatch* batch) {
+    return batch ? batch->after : load(path);
+}
+
+bool replace(const QString& path, detail::IniBatch* batch, const Document& before, const Document& after) {
+    if (!batch)
+        return store(path, before, after);
+    if (before.unreadable)
+        return false;
+    batch->after = after;
+    return true;
+}
+
+}  // namespace
+
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+void IniFile::beginBatch() {
     const Document doc = load(m_path);
+    m_batch = std::make_shared<detail::IniBatch>(detail::IniBatch{doc, doc});
+}
+
+bool IniFile::commitBatch() {
+    if (!m_batch)
+        return true;
+    const std::shared_ptr<detail::IniBatch> batch = std::move(m_batch);
+    return store(m_path, batch->before, batch->after);
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    const Document doc = current(m_path, m_batch.get());
     const auto at = findKey(doc, section, key);
     return at ? doc.lines[*at].value : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-    const Document doc = load(m_path);
+    const Document doc = current(m_path, m_batch.get());
     const auto at = findKey(doc, section, key);
     if (!at) return def;
     return parseInteger(doc.lines[*at].value).value_or(def);
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
-    const Document doc = load(m_path);
+    const Document doc = current(m_path, m_batch.get());
     const auto at = findKey(doc, section, key);
     if (!at) return def;
     const auto value = parseInteger(doc.lines[*at].value);
@@ -247,7 +286,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     if (!validNames(section, key)) return false;
-    const Document before = load(m_path);
+    const Document before = current(m_path, m_batch.get());
     Document after = before;
     const QByteArray encoded = encodeValue(value);
 
@@ -258,7 +297,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         QByteArray end = line.raw.endsWith("\r\n") ? QByteArray("\r\n")
                          : line.raw.endsWith('\n') ? QByteArray("\n")
                                                    : QByteArray();
-        line.raw = line.raw.left(eq + 1) + encoded + end;
+        line = makeLine(line.raw.left(eq + 1) + encoded + end);
     } else {
         const QByteArray keyLine = key.trimmed().toUtf8() + '=' + encoded + after.eol;
         if (const auto end = sectionEnd(after, section)) {
@@ -270,7 +309,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
             after.lines.push_back(makeLine(keyLine));
         }
     }
-    return store(m_path, before, after);
+    return replace(m_path, m_batch.get(), before, after);
 }
 
 bool IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -282,18 +321,18 @@ bool IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 bool IniFile::sectionExists(const QString& section) const {
-    const Document doc = load(m_path);
+    const Document doc = current(m_path, m_batch.get());
     return std::any_of(doc.lines.begin(), doc.lines.end(), [&](const Line& line) {
         return line.kind == Line::Kind::Section && sameName(line.name, section);
     });
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
-    return findKey(load(m_path), section, key).has_value();
+    return findKey(current(m_path, m_batch.get()), section, key).has_value();
 }
 
 QStringList IniFile::readSections() const {
-    const Document doc = load(m_path);
+    const Document doc = current(m_path, m_batch.get());
     QStringList names;
     for (const Line& line : doc.lines) {
         if (line.kind == Line::Kind::Section && !names.contains(line.name, Qt::CaseInsensitive))
@@ -304,14 +343,14 @@ QStringList IniFile::readSections() const {
 
 QStringList IniFile::readSection(const QString& section) const {
     QStringList keys;
-    forEachKeyIn(load(m_path), section, [&](std::size_t, const Line& line) {
+    forEachKeyIn(current(m_path, m_batch.get()), section, [&](std::size_t, const Line& line) {
         if (!keys.contains(line.name, Qt::CaseInsensitive)) keys.append(line.name);
     });
     return keys;
 }
 
 bool IniFile::eraseSection(const QString& section) {
-    const Document before = load(m_path);
+    const Document before = current(m_path, m_batch.get());
     if (!before.exists) return !before.unreadable;
     Document after = before;
     after.lines.clear();
@@ -320,11 +359,11 @@ bool IniFile::eraseSection(const QString& section) {
         if (line.kind == Line::Kind::Section) inSection = sameName(line.name, section);
         if (!inSection) after.lines.push_back(line);
     }
-    return store(m_path, before, after);
+    return replace(m_path, m_batch.get(), before, after);
 }
 
 bool IniFile::deleteKey(const QString& section, const QString& key) {
-    const Document before = load(m_path);
+    const Document before = current(m_path, m_batch.get());
     if (!before.exists) return !before.unreadable;
     // Every copy goes, so that a duplicate further down does not take the deleted key's place.
     std::vector<std::size_t> doomed;
@@ -334,7 +373,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key) {
     Document after = before;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
         after.lines.erase(after.lines.begin() + qsizetype(*it));
-    return store(m_path, before, after);
+    return replace(m_path, m_batch.get(), before, after);
 }
 
 int readClamped(const IniFile& ini, const QString& section, const QString& key, int def, int min,

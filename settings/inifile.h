@@ -4,6 +4,10 @@
 // write replaces the whole file through a temporary file and a rename, so an interrupted
 // write leaves either the old or the new file.
 //
+// A batch gathers writes in memory and replaces the file once at its commit, so a save of
+// many keys is one temporary file and one rename: a kill at any moment leaves the old file or
+// the new one, whole.
+//
 // Format: "[Section]" lines open sections, "Key=Value" lines follow. Section and key names
 // match without regard to case. Writing a key replaces its line in place, or appends it to
 // its section (appending the section when needed); other lines stay as they are. The file
@@ -12,7 +16,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace settings {
+
+namespace detail {
+struct IniBatch;
+}
 
 class IniFile {
 public:
@@ -38,8 +48,15 @@ public:
     bool eraseSection(const QString& section);
     bool deleteKey(const QString& section, const QString& key);
 
+    // Writes from here on change only a copy in memory that reads see too; commitBatch()
+    // replaces the file with it (false when that fails, or when the file could not be read:
+    // the old file then stays). A batch never committed is dropped.
+    void beginBatch();
+    bool commitBatch();
+
 private:
     QString m_path;
+    std::shared_ptr<detail::IniBatch> m_batch;
 };
 
 // Reads an integer and moves it to the nearest end of [min, max].

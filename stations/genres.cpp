@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "stations/catalog.h"
+
 namespace stations {
 namespace {
 
@@ -56,6 +58,17 @@ constexpr std::array<Genre, 18> kGenres{{
 
 std::span<const Genre> genres() {
     return kGenres;
+}
+
+int masterIndexInGenre(int genre, const QString& name) {
+    const auto lists = genres();
+    if (genre < 0 || genre >= int(lists.size()))
+        return -1;
+    for (int master : lists[std::size_t(genre)].entries) {
+        if (QString::fromUtf8(catalog()[std::size_t(master)].name) == name)
+            return master;
+    }
+    return -1;
 }
 
 }  // namespace stations

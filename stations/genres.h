@@ -2,6 +2,7 @@
 // The 18 genre lists: the same channels as the master list, grouped by genre. Each entry is a
 // master index; a choice in a genre list tunes by setting the master index.
 
+#include <QString>
 #include <span>
 
 namespace stations {
@@ -15,6 +16,10 @@ struct Genre {
 
 // The genre lists in menu order.
 std::span<const Genre> genres();
+
+// The master index of the entry of genre list `genre` whose display name is `name`, or -1
+// (no such list, or no such entry in it).
+int masterIndexInGenre(int genre, const QString& name);
 
 // The first item of the genre filter menu, which takes the genre lists away.
 inline constexpr const char* kAllStationsMenuItem = "N2";

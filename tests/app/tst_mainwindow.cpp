@@ -510,8 +510,9 @@ void TestMainWindow::timersTrayAndFlags() {
         QCOMPARE(control->property("Tag"), QVariant(0));
     }
 
-    // The start-up's title refresh found no stream, hence no metadata.
-    QCOMPARE(m_form1->TrayIcon1->toolTip(), QStringLiteral("Нет названия"));
+    // The start-up's title refresh found no stream, hence no metadata. The stream is opened
+    // off the GUI thread, so the refresh comes once that opening has failed.
+    QTRY_COMPARE_WITH_TIMEOUT(m_form1->TrayIcon1->toolTip(), QStringLiteral("Нет названия"), 10000);
     QCOMPARE(m_form1->TrayIcon1->contextMenu(), m_form1->PopupMenu1);
     // Only the main window is shown at start; nothing here has been shown yet.
     QVERIFY(!m_about->isVisible() && !m_form2->isVisible() && !m_player->isVisible());

@@ -38,6 +38,7 @@
 #include "fixtures/toneanalysis.h"
 #include "stations/catalog.h"
 #include "stations/genres.h"
+#include "playback/player.h"
 #include "playback/tuner.h"
 #include "tests/playback/sinklistener.h"
 
@@ -235,8 +236,8 @@ void TestTuning::startup() {
     QFETCH(bool, autoplay);
     QFETCH(double, tone);
     startWith(config);
-    // The stream of the stored channel exists in either case.
-    QVERIFY(m_form1->tuner()->stream() != 0);
+    // The stream of the stored channel exists in either case, once opened.
+    QTRY_VERIFY_WITH_TIMEOUT(m_form1->tuner()->stream() != 0, kTuneTimeoutMs);
     QCOMPARE(page()->Label14->text(), QString::fromUtf8(stations::catalog()[kChannel].name));
     if (autoplay) {
         QCOMPARE(state(page()), kPlaying);
@@ -313,16 +314,16 @@ void TestTuning::switching() {
         settingsPage->sRadioButton2->click();
     }
 
-    QCOMPARE(state(page()), kPlaying);
+    // A channel choice sets the playing flag once its stream plays; the others at once.
+    QTRY_COMPARE_WITH_TIMEOUT(state(page()), kPlaying, kTuneTimeoutMs);
     const fixtures::IcecastServer& expected = server == 2 ? m_icecast2 : m_icecast;
     QCOMPARE(page()->Label1->text(), expected.url(mount));
     QVERIFY(m_sink.hearTone(tone, kTuneTimeoutMs));
     QCOMPARE(expected.listeners(mount), 1);
-    // The stream of the first channel was freed, also when it was never played.
-    if (server == 1 && mount != first)
-        QCOMPARE(m_icecast.listeners(first), 0);
-    if (server == 2)
-        QCOMPARE(m_icecast.listeners(first), 0);
+    // The stream of the first channel was freed, also when it was never played (or was
+    // still being opened); Icecast counts a listener gone once it next writes to it.
+    if ((server == 1 && mount != first) || server == 2)
+        QTRY_COMPARE_WITH_TIMEOUT(m_icecast.listeners(first), 0, kTuneTimeoutMs);
     if (change == QLatin1String("quality"))
         QCOMPARE(page()->Label14->text(), QString::fromUtf8(stations::catalog()[kChannel].name));
     else if (change != QLatin1String("server"))
@@ -368,11 +369,14 @@ void TestTuning::soundOfTheSliders() {
     // Moved while playing: heard at once, back at the reference.
     eq->bands[kBand1k]->setValue(15);
     eq->sTrackBar13->setValue(0);
-    QTest::qWait(700);
-    heard = m_sink.record(kMeasureMs);
-    QVERIFY2(near(fixtures::toneLevelDb(heard, 0, kOtherTone), reference, 2.0),
-             qPrintable(QString::number(fixtures::toneLevelDb(heard, 0, kOtherTone) - reference)));
-    QVERIFY(fixtures::levelDb(heard, 1) > kHeardDb);
+    const auto atReference = [&] {
+        heard = m_sink.record(kMeasureMs);
+        return near(fixtures::toneLevelDb(heard, 0, kOtherTone), reference, 2.0)
+               && fixtures::levelDb(heard, 1) > kHeardDb;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(atReference(),
+                              qPrintable(QString::number(fixtures::toneLevelDb(heard, 0, kOtherTone) - reference)),
+                              3000);
 }
 
 void TestTuning::mute() {
@@ -384,8 +388,7 @@ void TestTuning::mute() {
     picture->click();
     QCOMPARE(muted(), 1);
     QCOMPARE(picture->toolTip(), QStringLiteral("Включить звук"));
-    QTest::qWait(300);
-    QVERIFY(silent());
+    QTRY_VERIFY_WITH_TIMEOUT(silent(), 3000);
     QCOMPARE(state(page()), kPlaying);
 
     // The slider makes the sound come back; the flag and the hint stay.
@@ -404,8 +407,7 @@ void TestTuning::mute() {
     QVERIFY(trayEntry);
     trayEntry->trigger();
     QCOMPARE(muted(), 1);
-    QTest::qWait(300);
-    QVERIFY(silent());
+    QTRY_VERIFY_WITH_TIMEOUT(silent(), 3000);
 
     // Every start resets the mute: a new channel is heard at the slider's volume.
     page()->sComboBox1->setCurrentIndex(kOtherChannel);
@@ -420,8 +422,7 @@ void TestTuning::mute() {
     QCOMPARE(muted(), 0);
     QCOMPARE(state(page()), kStopped);
     // What the audio server already holds plays out first.
-    QTest::qWait(300);
-    QVERIFY(silent());
+    QTRY_VERIFY_WITH_TIMEOUT(silent(), 3000);
 }
 
 // --- Now-playing title ---------------------------------------------------------------------
@@ -646,13 +647,14 @@ void TestTuning::proxySwitch() {
     QVERIFY(settingsPage->sCheckBox2->isChecked());
     page()->sButton1->click();
     QCOMPARE(QString::fromLatin1(tuner->proxyText()), proxy);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form1->player()->state().opening, kTuneTimeoutMs);
     QCOMPARE(tuner->stream(), audio::Handle(0));
     QCOMPARE(state(page()), kPlaying);
     page()->sButton1->click();
     // Off again: the same start plays.
     settingsPage->sCheckBox2->click();
     page()->sButton1->click();
-    QVERIFY(tuner->stream() != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(tuner->stream() != 0, kTuneTimeoutMs);
     QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
 }
 

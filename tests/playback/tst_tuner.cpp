@@ -266,10 +266,16 @@ void TestTuner::titleChangeArrivesOnTheGuiThread() {
     m_tuner = std::make_unique<Tuner>();
     QList<QThread*> threads;
     QStringList titles;
-    connect(m_tuner.get(), &Tuner::songChanged, this, [&] {
-        threads.append(QThread::currentThread());
-        titles.append(m_tuner->refreshTitle().title);
-    });
+    // A direct connection: the slot runs on whichever thread emits, so a signal sent from
+    // the engine's thread would be seen here.
+    connect(
+        m_tuner.get(), &Tuner::songChanged, this,
+        [&](audio::Handle stream, const TitleRead& title) {
+            threads.append(QThread::currentThread());
+            QCOMPARE(stream, m_tuner->stream());
+            titles.append(title.title);
+        },
+        Qt::DirectConnection);
     const QString channelMount = mount(kFirstChannel, Quality::K128);
     m_tuner->startStream(address(kFirstChannel), fullVolume());
     QVERIFY(m_sink.hearTone(kFirstTone, 8000));

@@ -5,6 +5,7 @@
 
 #include "settings/configkeys.h"
 #include "settings/hosts.h"
+#include "settings/preferences.h"
 
 using namespace settings;
 
@@ -20,6 +21,7 @@ private slots:
     void sliders_data();
     void sliders();
     void writtenKeysReadBack();
+    void preferencesRoundTrip();
     void hosts_data();
     void hosts();
 
@@ -93,6 +95,38 @@ void TestConfigKeys::writtenKeysReadBack() {
     QVERIFY(config::read(ini, config::kQuality22K));
     QCOMPARE(config::read(ini, config::kNickname), QStringLiteral("Вася"));
     QCOMPARE(config::read(ini, config::kFormWidth, 640), 800);
+}
+
+// Everything the end writes comes back at the next start; the colours, which only their
+// buttons write, keep what the file had; a value out of range is held to its slider.
+void TestConfigKeys::preferencesRoundTrip() {
+    QVERIFY(store("[Color]\nColor2=255\n[Volue]\nstrackbar1=400\n"));
+    IniFile ini(m_path);
+    Preferences p = loadPreferences(ini);
+    QCOMPARE(p.volume, 100);
+    QCOMPARE(p.spectrumColumns, 255);
+    QCOMPARE(p.spectrumBackground, -16777212);
+
+    p.volume = 7;
+    p.bands = {0, 1, 2, 3, 4, 30, 29, 28, 27, 26};
+    p.channel = 192;
+    p.quality22K = true;
+    p.formWidth = 640;
+    p.recordingFolder = QStringLiteral("/музыка/записи");
+    p.nickname = QStringLiteral("Вася");
+    p.chatReconnect = true;
+    p.spectrumColumns = 99;
+    QVERIFY(savePreferences(ini, p));
+    const Preferences back = loadPreferences(ini);
+    QCOMPARE(back.volume, 7);
+    QCOMPARE(back.bands, p.bands);
+    QCOMPARE(back.channel, 192);
+    QVERIFY(back.quality22K);
+    QCOMPARE(back.formWidth, 640);
+    QCOMPARE(back.recordingFolder, p.recordingFolder);
+    QCOMPARE(back.nickname, p.nickname);
+    QVERIFY(back.chatReconnect);
+    QCOMPARE(back.spectrumColumns, 255);
 }
 
 void TestConfigKeys::hosts_data() {

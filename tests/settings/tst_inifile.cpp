@@ -49,6 +49,7 @@ private slots:
     void sectionsAndKeys();
     void eraseAndDelete();
     void readsTheFileEveryTime();
+    void batchReplacesTheFileOnce();
     void interruptedWriteKeepsOldFile();
     void unreadableFileIsNotReplaced();
 
@@ -366,6 +367,44 @@ void TestIniFile::readsTheFileEveryTime() {
     QVERIFY(writer.writeBool(QStringLiteral("Main"), QStringLiteral("sCheckBox3Checked"), true));
     QCOMPARE(readBytes(m_path),
              QByteArray("[Volue]\nstrackbar1=20\n[Main]\nsCheckBox3Checked=1\n"));
+}
+
+// A batch works on a copy in memory: reads see its writes, the file stays as it was until
+// the commit writes everything at once, and the same writes one by one give the same file.
+void TestIniFile::batchReplacesTheFileOnce() {
+    const QByteArray before("; head\r\n[Section]\r\n1=a\r\n7=left over\r\n[Volue]\r\nstrackbar1=40\r\n");
+    const QString single = m_dir.filePath(QStringLiteral("single.ini"));
+    QVERIFY(writeBytes(m_path, before));
+    QVERIFY(writeBytes(single, before));
+    const auto apply = [](IniFile& ini) {
+        QVERIFY(ini.eraseSection(QStringLiteral("Section")));
+        QVERIFY(ini.writeString(QStringLiteral("Section"), QStringLiteral("1"), QStringLiteral("b")));
+        QVERIFY(ini.writeString(QStringLiteral("Section"), QStringLiteral("2"), QStringLiteral("c")));
+        QVERIFY(ini.writeInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 70));
+        QVERIFY(ini.writeInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 80));
+        QVERIFY(ini.writeBool(QStringLiteral("Main"), QStringLiteral("sCheckBox1Checked"), true));
+        QVERIFY(ini.writeBool(QStringLiteral("Main"), QStringLiteral("sCheckBox3Checked"), false));
+    };
+
+    IniFile batched(m_path);
+    batched.beginBatch();
+    apply(batched);
+    QCOMPARE(readBytes(m_path), before);
+    QCOMPARE(batched.readInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 0), 80);
+    QCOMPARE(batched.readSection(QStringLiteral("Section")), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+    QVERIFY(batched.commitBatch());
+
+    IniFile oneByOne(single);
+    apply(oneByOne);
+    QCOMPARE(readBytes(m_path), readBytes(single));
+    QCOMPARE(readBytes(m_path), QByteArray("; head\r\n[Volue]\r\nstrackbar1=80\r\n[Section]\r\n1=b\r\n2=c\r\n"
+                                            "[Main]\r\nsCheckBox1Checked=1\r\nsCheckBox3Checked=0\r\n"));
+
+    // A batch never committed leaves the file alone.
+    batched.beginBatch();
+    QVERIFY(batched.writeString(QStringLiteral("Volue"), QStringLiteral("strackbar1"), QStringLiteral("1")));
+    batched = IniFile(m_path);
+    QCOMPARE(batched.readInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 0), 80);
 }
 
 // A write that dies half-way (here: the file size limit of the process is hit while the new
