@@ -15,8 +15,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "settings/inifile.h"
-#include "settings/paths.h"
 #include "chat/chatclient.h"
 #include "chat/conversation.h"
 #include "chat/conversationview.h"
@@ -24,6 +22,8 @@
 #include "chat/protocol.h"
 #include "chat/usernumber.h"
 #include "chatserver.h"
+#include "settings/inifile.h"
+#include "settings/paths.h"
 
 namespace {
 
