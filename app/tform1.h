@@ -15,6 +15,7 @@
 #include "stations/catalog.h"
 #include "playback/nowplaying.h"
 #include "playback/streamsound.h"
+#include "scheduler/schedule.h"
 
 class ChatPage;
 class ControlPage;
@@ -25,6 +26,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class SettingsPage;
+class TForm3;
 class UpdatesPage;
 namespace playback {
 class Tuner;
@@ -68,6 +70,8 @@ public:
     const settings::Hosts& hosts() const { return m_hosts; }
     // The engine side of the player: the current stream and every engine call.
     playback::Tuner* tuner() const { return m_tuner; }
+    // The daily schedule that Timer1 drives; the timer dialog pushes its values into it.
+    scheduler::Schedule* schedule() const { return m_schedule; }
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
@@ -225,6 +229,7 @@ private:
     ChatPage* m_chat;
 
     playback::Tuner* m_tuner;
+    scheduler::Schedule* m_schedule;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;
@@ -238,4 +243,5 @@ private:
     QPointer<QDialog> m_aboutBox;
     QPointer<QWidget> m_timerWindow;
     QPointer<QWidget> m_chatWindow;
+    QPointer<TForm3> m_form3;
 };
