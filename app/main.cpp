@@ -58,7 +58,7 @@ int main(int argc, char* argv[]) {
     }
     QObject::connect(form1, &TForm1::programEndRequested, &windows, &WindowSet::endProgram);
     auto* aboutBox = windows.add(new TAboutBox(form1->hosts().web));
-    auto* form2 = windows.add(new TForm2);
+    auto* form2 = windows.add(new TForm2(form1->schedule()));
     auto* form4 = windows.add(new TForm4);
     windows.add(new TVideoWindow);
     windows.add(new TFormPlayer);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,7 +14,6 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +32,7 @@
 #include "app/themes.h"
 #include "playback/player.h"
 #include "stations/genres.h"
+#include "updates/tform3.h"
 
 using controls::menuEntry;
 using controls::named;
@@ -50,6 +51,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_player(new playback::Player(this)),
+      m_schedule(new scheduler::Schedule(std::make_unique<scheduler::LogindPowerControl>(), this)),
       m_config(settings::filePath(QStringLiteral("Config.ini"))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
@@ -223,6 +225,14 @@ void TForm1::connectControls() {
     connect(s->sComboBox3, &QComboBox::activated, this, &TForm1::sComboBox3Select);
     connect(s->sCheckBox5, &QCheckBox::toggled, this, &TForm1::sCheckBox5Click);
     connect(s->sButton10, &QPushButton::clicked, this, &TForm1::sButton10Click);
+    connect(m_schedule, &scheduler::Schedule::clockChanged, c->sLabelFX1, &QLabel::setText);
+    // The timed stop ends with the window out of sight (the power-off, when ticked, follows);
+    // the timed start leaves it as it is.
+    connect(m_schedule, &scheduler::Schedule::timedStop, this, [this] {
+        m_player->timedStop();
+        hideToTray();
+    });
+    connect(m_schedule, &scheduler::Schedule::timedStart, m_player, &playback::Player::timedStart);
     connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
@@ -262,8 +272,14 @@ void TForm1::sButton10Click() {
 }
 
 void TForm1::sButton15Click() {
-    // The update window is created here on its first use, owned by this window and placed
-    // 40 pixels right of and below its corner; it joins with the update check.
+    // Created on first use, owned by this window, and kept: the notes are fetched once.
+    if (!m_form3) {
+        m_form3 = new TForm3(m_hosts.web, this);
+        connect(m_form3, &TForm3::programEndRequested, this, &TForm1::programEndRequested);
+    }
+    m_form3->move(pos() + QPoint(40, 40));
+    m_form3->show();
+    m_form3->raise();
 }
 
 void TForm1::sCheckBox5Click() {
@@ -284,9 +300,8 @@ void TForm1::sComboBox3Select() {
 }
 
 void TForm1::Timer1Timer() {
-    // The clock runs whether it is shown or not: the schedule compares its times with it.
-    m_control->sLabelFX1->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-    // The schedule's comparison joins here.
+    // The clock text (shown or not), then the schedule's comparison.
+    m_schedule->tick(QDateTime::currentDateTime());
 }
 
 void TForm1::Timer2Timer() {
@@ -319,6 +334,11 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::hideToTray() {
+    // Without a notification area a hidden window could not be brought back.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     hide();
 }

@@ -18,6 +18,7 @@
 #include "settings/hosts.h"
 #include "settings/inifile.h"
 #include "stations/catalog.h"
+#include "scheduler/schedule.h"
 
 class ChatPage;
 class ControlPage;
@@ -28,6 +29,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class SettingsPage;
+class TForm3;
 class UpdatesPage;
 namespace playback {
 class Player;
@@ -73,6 +75,8 @@ public:
     // The player: the playing state and its sequences; its tuner makes every engine call.
     playback::Player* player() const { return m_player; }
     playback::Tuner* tuner() const;
+    // The daily schedule that Timer1 drives; the timer dialog pushes its values into it.
+    scheduler::Schedule* schedule() const { return m_schedule; }
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
@@ -212,6 +216,7 @@ private:
     ChatPage* m_chat;
 
     playback::Player* m_player;
+    scheduler::Schedule* m_schedule;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;
@@ -225,4 +230,5 @@ private:
     QPointer<QDialog> m_aboutBox;
     QPointer<QWidget> m_timerWindow;
     QPointer<QWidget> m_chatWindow;
+    QPointer<TForm3> m_form3;
 };

@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -23,12 +25,14 @@
 #include "app/pages/equalizerpage.h"
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
+#include "app/pages/updatespage.h"
 #include "settings/configkeys.h"
 #include "settings/preferences.h"
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "app/tform1.h"
 #include "playback/player.h"
+#include "updates/updatecheck.h"
 
 namespace config = settings::config;
 
@@ -72,8 +76,18 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::checkForUpdateAtStartup() {
-    // The update check joins here: it asks the web host for the published version (connect
-    // time-out 2500 ms) and hides the page "Обновления" when there is nothing new.
+    // The start-up does not wait for the answer: the page stays hidden until the published
+    // version turns out to differ.
+    sPageControl1->setTabVisible(sPageControl1->indexOf(m_updates), false);
+    auto* check = new updates::UpdateCheck(this);
+    connect(check, &updates::UpdateCheck::notesLoaded, m_updates->sMemo1, &QPlainTextEdit::setPlainText);
+    connect(check, &updates::UpdateCheck::finished, this, [this, check](updates::UpdateCheck::Outcome outcome) {
+        sPageControl1->setTabVisible(sPageControl1->indexOf(m_updates),
+                                     outcome == updates::UpdateCheck::Outcome::NewVersion);
+        check->deleteLater();
+    });
+    // The hosts are taken for the rest of the run later (step 18); the check needs its own now.
+    check->start(settings::readHosts(m_config).web);
 }
 
 void TForm1::fillThemes() {
