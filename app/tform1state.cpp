@@ -122,8 +122,6 @@ void TForm1::connectPlayer() {
     connect(m_player, &playback::Player::songHeard, this, &TForm1::SongChangeProc);
     connect(m_player, &playback::Player::reconnecting, this,
             [this] { showTitleText(QString::fromUtf8(playback::kReconnectingText)); });
-    connect(m_player, &playback::Player::favouritesReset, this,
-            [this] { m_control->sComboBox4->setCurrentIndex(-1); });
     connect(m_player, &playback::Player::spectrumClock, this, [this](bool running) {
         if (!running)
             Timer3->stop();

@@ -20,6 +20,7 @@
 #include "audio/engine.h"
 #include "httpfolder.h"
 #include "lists/favourites.h"
+#include "lists/favouritesfile.h"
 #include "lists/mystations.h"
 #include "lists/prompts.h"
 #include "playback/player.h"
@@ -141,6 +142,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
+    void favouritesRoundTrip();
+    void favouritesSaveDropsLeftoverKeys();
     void favourites_data();
     void favourites();
     void favouriteOutsideTheCatalog();
@@ -238,6 +241,29 @@ void TestLists::run(const QString& steps) {
         }
         waitForOpening();
     }
+}
+
+void TestLists::favouritesRoundTrip() {
+    settings::IniFile file(m_dir->filePath(QStringLiteral("favorites-a.ini")));
+    QVERIFY(lists::loadFavourites(file).isEmpty());
+    const QStringList entries{QStringLiteral("Disco"), QString(), QStringLiteral("Радио Зенит")};
+    QVERIFY(lists::saveFavourites(file, entries));
+    QCOMPARE(lists::loadFavourites(file), entries);
+}
+
+void TestLists::favouritesSaveDropsLeftoverKeys() {
+    const QString path = m_dir->filePath(QStringLiteral("favorites-b.ini"));
+    {
+        QFile raw(path);
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write("[Section]\n1=House\n2=Disco\n3=Trance\n5=Techno\n");
+    }
+    settings::IniFile file(path);
+    QCOMPARE(lists::loadFavourites(file), QStringList({QStringLiteral("House"), QStringLiteral("Disco"),
+                                                  QStringLiteral("Trance")}));
+    QVERIFY(lists::saveFavourites(file, {QStringLiteral("House")}));
+    QCOMPARE(lists::loadFavourites(file), QStringList{QStringLiteral("House")});
+    QVERIFY(!file.valueExists(QStringLiteral("Section"), QStringLiteral("5")));
 }
 
 void TestLists::favourites_data() {
