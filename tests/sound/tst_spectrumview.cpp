@@ -3,7 +3,6 @@
 // seen, and frames drawn from the engine's FFT of a tone playing on the no-sound output.
 
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +12,7 @@
 #include "audio/engine.h"
 #include "settings/inifile.h"
 #include "sound/spectrumview.h"
+#include "tests/audio/mp3tone.h"
 
 using namespace sound;
 
@@ -26,18 +26,6 @@ constexpr int kToneColumn = kToneIndex - 5;
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool makeTone(const QString& path, double hz, double seconds) {
-    QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=%1:duration=%2").arg(hz).arg(seconds),
-         QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
-         QStringLiteral("libmp3lame"), path});
-    return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
 }
 
 }  // namespace
@@ -273,7 +261,7 @@ void TestSpectrumView::clockRestsWhileTheDisplayIsNotSeen() {
 
 void TestSpectrumView::framesShowTheHeardSpectrum() {
     const QString tone = m_dir->filePath(QStringLiteral("tone.mp3"));
-    QVERIFY(makeTone(tone, kToneHz, 20.0));
+    QVERIFY(!mp3Tone(tone, kToneHz, 20.0).empty());
     QVERIFY(audio::init(audio::kNoSoundDevice));
     audio::Handle stream = audio::streamCreateFile(tone.toStdString());
     QVERIFY(stream != 0);
