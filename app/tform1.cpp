@@ -28,6 +28,7 @@
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
 #include "app/pages/updatespage.h"
+#include "app/paintbox.h"
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "stations/genres.h"
@@ -149,9 +150,8 @@ void TForm1::buildTimers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
     connect(Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
-    // The spectrum frames join with the spectrum painter; the timer runs from the start all
-    // the same, as the painter expects.
-    for (QTimer* timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
+    // Timer3 belongs to the spectrum display, which runs it while the display can be seen.
+    for (QTimer* timer : {Timer1, Timer2, Timer4, Timer5})
         timer->start();
 }
 
@@ -221,6 +221,7 @@ void TForm1::connectControls() {
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
     connect(c->sSpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
+    connectSound();
 }
 
 QString TForm1::channelListText() const {
@@ -298,6 +299,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_control->Label2 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         Label2Click();
+    if (watched == m_control->PaintBox1 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateSpectrumShown();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -310,6 +313,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateSpectrumShown();
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
     // Without a notification area a hidden window could not be brought back, so it is then

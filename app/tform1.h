@@ -3,8 +3,8 @@
 // The window only composes: each page is its own class; this class wires the connections in
 // one place (tform1.cpp), runs the start-up (tform1startup.cpp), the genre lists and the
 // address composition (tform1genres.cpp), the tuner's handlers and the now-playing title
-// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp) and the destroy step
-// (tform1shutdown.cpp).
+// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp), the equalizer presets and
+// the spectrum display (tform1sound.cpp) and the destroy step (tform1shutdown.cpp).
 
 #include <QDialog>
 #include <QPointer>
@@ -28,6 +28,10 @@ class SettingsPage;
 class UpdatesPage;
 namespace playback {
 class Tuner;
+}
+namespace sound {
+class Equalizer;
+class SpectrumView;
 }
 
 class TForm1 : public QWidget {
@@ -112,6 +116,12 @@ public:
     // Equalizer and balance on the current stream.
     void bandChange(int band);
     void sTrackBar13Change();
+    // Presets and the own preset (the equalizer page); the spectrum display and its colours.
+    void sComboBox5Change();
+    void sButton5Click();
+    void PaintBox1Click();
+    void sButton7Click();
+    void sButton8Click();
     // The record control back to idle, the stream's encoders stopped.
     void EndRecording();
     // Now-playing title: read from the current stream into the label, tray tooltip, balloon.
@@ -152,18 +162,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Spectrum settings kept until the painter takes them over: colours in the stored colour
-    // code (blue * 65536 + green * 256 + red, or 0xFF0000nn for system colour nn).
-    struct SpectrumSettings {
-        int background = 0;
-        int columns = 0;
-        int style = 0;
-    };
-
     void buildMenus();
     void buildTimers();
     void buildTray();
     void connectControls();
+    void connectSound();
+    // The spectrum draws only while PaintBox1 can be seen.
+    void updateSpectrumShown();
 
     void buildAddress(stations::Quality quality);
     void selectAndPlay(const QString& name, int masterIndex);
@@ -225,6 +230,8 @@ private:
     ChatPage* m_chat;
 
     playback::Tuner* m_tuner;
+    sound::Equalizer* m_presets = nullptr;
+    sound::SpectrumView* m_spectrum = nullptr;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;
@@ -233,7 +240,6 @@ private:
 
     settings::IniFile m_config;
     settings::Hosts m_hosts;
-    SpectrumSettings m_spectrum;
 
     QPointer<QDialog> m_aboutBox;
     QPointer<QWidget> m_timerWindow;

@@ -19,6 +19,7 @@
 #include "settings/configkeys.h"
 #include "settings/paths.h"
 #include "app/tform1.h"
+#include "sound/spectrumview.h"
 
 namespace config = settings::config;
 
@@ -63,7 +64,7 @@ void TForm1::writeSettings() {
     config::write(ini, config::kTitleBalloon, s->sCheckBox4->isChecked());
     config::write(ini, config::kClock, s->sCheckBox5->isChecked());
     config::write(ini, config::kTransparency, s->sTrackBar2->value());
-    config::write(ini, config::kSpectrumStyle, m_spectrum.style);
+    config::write(ini, config::kSpectrumStyle, m_spectrum->painter().Mode());
     config::write(ini, config::kRecordingFolder, s->sDirectoryEdit1->text());
     config::write(ini, config::kNickname, m_chat->sEdit2->text());
     config::write(ini, config::kQuality128K, s->sRadioButton1->isChecked());

@@ -28,16 +28,11 @@
 #include "app/themes.h"
 #include "app/tform1.h"
 #include "playback/tuner.h"
+#include "sound/spectrumview.h"
 
 namespace config = settings::config;
 
 namespace {
-
-// The painter's first settings: mode 1 (bars), columns light sky blue, background system
-// colour 21 (the darkest shadow); the stored settings replace them.
-constexpr int kSpectrumBars = 1;
-constexpr int kSpectrumColumnsColour = 0x00F0CAA6;
-constexpr int kSpectrumBackgroundColour = int(0xFF000015u);
 
 bool onSomeScreen(const QRect& frame) {
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -98,9 +93,8 @@ void TForm1::resetControls() {
 }
 
 void TForm1::createSpectrumPainter() {
-    m_spectrum = {kSpectrumBackgroundColour, kSpectrumColumnsColour, kSpectrumBars};
-    // The spectrum painter joins here: it is created for PaintBox1 with these settings and
-    // clears the box.
+    // The painter has its first settings since connectSound(); the box shows its background.
+    m_spectrum->clear();
 }
 
 void TForm1::LoadIniFiles() {
@@ -154,9 +148,7 @@ void TForm1::restoreSettings() {
     s->sCheckBox1->setChecked(config::read(ini, config::kAutoplay));
     s->sTrackBar2->setValue(config::read(ini, config::kTransparency));
 
-    m_spectrum.background = config::read(ini, config::kSpectrumBackground);
-    m_spectrum.columns = config::read(ini, config::kSpectrumColumns);
-    m_spectrum.style = config::read(ini, config::kSpectrumStyle);
+    m_spectrum->restore(ini);
 
     s->sDirectoryEdit1->setText(config::read(ini, config::kRecordingFolder));
     m_chat->sEdit2->setText(config::read(ini, config::kNickname));
@@ -223,8 +215,7 @@ void TForm1::createInitialStream() {
     }
     RefreshTitle();
     m_tuner->attachSongChange();
-    if (!Timer3->isActive())
-        Timer3->start();
+    m_spectrum->setClockEnabled(true);
     if (autoplay) {
         m_control->sButton1->setText(captions::kStop);
         controls::setTag(m_control->sButton1, 1);

@@ -26,6 +26,7 @@
 #include "app/pages/settingspage.h"
 #include "app/tform1.h"
 #include "playback/tuner.h"
+#include "sound/spectrumview.h"
 
 using controls::setImageIndex;
 using controls::setTag;
@@ -97,8 +98,7 @@ void TForm1::startStream(bool resetFavourites) {
     m_tuner->attachSongChange();
     if (resetFavourites)
         m_control->sComboBox4->setCurrentIndex(-1);
-    if (!Timer3->isActive())
-        Timer3->start();
+    m_spectrum->setClockEnabled(true);
 }
 
 void TForm1::showPlaying() {
