@@ -28,6 +28,7 @@
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
 #include "app/pages/updatespage.h"
+#include "app/paintbox.h"
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "playback/player.h"
@@ -152,9 +153,8 @@ void TForm1::buildTimers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
     connect(Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
-    // The spectrum frames join with the spectrum painter; the timer runs from the start all
-    // the same, as the painter expects.
-    for (QTimer* timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
+    // Timer3 belongs to the spectrum display, which runs it while the display can be seen.
+    for (QTimer* timer : {Timer1, Timer2, Timer4, Timer5})
         timer->start();
 }
 
@@ -237,6 +237,7 @@ void TForm1::connectControls() {
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
     connect(c->sSpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
+    connectSound();
 }
 
 void TForm1::N1Click() {
@@ -313,6 +314,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_control->Label2 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         Label2Click();
+    if (watched == m_control->PaintBox1 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateSpectrumShown();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -325,6 +328,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateSpectrumShown();
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
     // Without a notification area a hidden window could not be brought back, so it is then

@@ -5,8 +5,8 @@
 // given names forward to it. This class wires the connections in one place (tform1.cpp),
 // mirrors the player's state into the controls (tform1state.cpp), runs the start-up
 // (tform1startup.cpp), the genre lists (tform1genres.cpp), the tuner's handlers
-// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp) and the destroy step
-// (tform1shutdown.cpp).
+// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp), the equalizer presets and
+// the spectrum display (tform1sound.cpp) and the destroy step (tform1shutdown.cpp).
 
 #include <QDialog>
 #include <QPointer>
@@ -34,6 +34,10 @@ class UpdatesPage;
 namespace playback {
 class Player;
 class Tuner;
+}
+namespace sound {
+class Equalizer;
+class SpectrumView;
 }
 
 class TForm1 : public QWidget {
@@ -117,6 +121,12 @@ public:
     // Equalizer and balance on the current stream.
     void bandChange(int band);
     void sTrackBar13Change();
+    // Presets and the own preset (the equalizer page); the spectrum display and its colours.
+    void sComboBox5Change();
+    void sButton5Click();
+    void PaintBox1Click();
+    void sButton7Click();
+    void sButton8Click();
     // The record control back to idle, the stream's encoders stopped.
     void EndRecording();
     // Now-playing title: what a refresh read goes to the label, tray tooltip and balloon.
@@ -157,18 +167,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Spectrum settings kept until the painter takes them over: colours in the stored colour
-    // code (blue * 65536 + green * 256 + red, or 0xFF0000nn for system colour nn).
-    struct SpectrumSettings {
-        int background = 0;
-        int columns = 0;
-        int style = 0;
-    };
-
     void buildMenus();
     void buildTimers();
     void buildTray();
     void connectControls();
+    void connectSound();
+    // The spectrum draws only while PaintBox1 can be seen.
+    void updateSpectrumShown();
 
     void connectPlayer();
 
@@ -217,6 +222,8 @@ private:
 
     playback::Player* m_player;
     scheduler::Schedule* m_schedule;
+    sound::Equalizer* m_presets = nullptr;
+    sound::SpectrumView* m_spectrum = nullptr;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;
@@ -225,7 +232,6 @@ private:
 
     settings::IniFile m_config;
     settings::Hosts m_hosts;
-    SpectrumSettings m_spectrum;
 
     QPointer<QDialog> m_aboutBox;
     QPointer<QWidget> m_timerWindow;
