@@ -81,6 +81,8 @@ public:
     playback::Tuner* tuner() const;
     // The daily schedule that Timer1 drives; the timer dialog pushes its values into it.
     scheduler::Schedule* schedule() const { return m_schedule; }
+    // The spectrum display's controller: its clock, painter and colours.
+    sound::SpectrumView* spectrum() const { return m_spectrum; }
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
