@@ -73,7 +73,7 @@ void ChannelList::request(const QString& path) {
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, body, isList] {
         reply->deleteLater();
-        if (isList) body->append(reply->readAll());
+        if (isList && reply->isOpen()) body->append(reply->readAll());
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool answered = reply->error() == QNetworkReply::NoError && status == 200;
         if (!answered)
