@@ -31,9 +31,10 @@ constexpr Option kOptions[] = {
     {"input-vo-keyboard", "no"},
     {"input-cursor", "no"},
     {"osc", "no"},
-    // The player stays after a stream ends, and a file that reaches its end starts again.
+    // The player stays after a stream ends. (mpv's own loop-file is not used: on a stream it
+    // cannot seek, such as a file from a server without ranges, it retries the seek to the
+    // start without end; see the end of a file in handleEvent().)
     {"idle", "yes"},
-    {"loop-file", "inf"},
     // A host that does not answer leaves the player idle after this many seconds.
     {"network-timeout", "15"},
     // Memory: a live channel never runs far ahead of real time, but a long file would be
@@ -43,6 +44,11 @@ constexpr Option kOptions[] = {
 };
 
 constexpr qint64 kFollowNextEntry = -1;  // a redirect: the next file mpv starts is ours
+
+// A channel that reaches its end starts again from its beginning, when it played at least
+// this long: a stream that ends as soon as it starts goes idle instead of being opened again
+// and again.
+constexpr qint64 kMinimumPlayBeforeLoopMs = 2000;
 
 }  // namespace
 
@@ -89,20 +95,24 @@ bool MpvPlayer::open(const QString& address) {
         stop();
         return false;
     }
-    if (!create()) {
+    if (!create() || !load(playable.toUtf8())) {
         setState(State::Idle);
         return false;
     }
+    setState(State::Opening);
+    return true;
+}
+
+bool MpvPlayer::load(const QByteArray& file) {
+    m_file = file;
     // One argument of the command: whatever the address holds, mpv reads it as a file name,
     // never as an option or a further command.
-    const QByteArray file = playable.toUtf8();
     const char* args[] = {"loadfile", file.constData(), "replace", nullptr};
     mpv_node result{};
     const int error = m_mpv->commandRet(m_handle.get(), args, &result);
     if (error < 0) {
         qCWarning(lcVideo) << "loadfile failed:" << m_mpv->errorString(error);
         m_expectedEntry = 0;
-        setState(State::Idle);
         return false;
     }
     m_expectedEntry = kFollowNextEntry;
@@ -114,7 +124,6 @@ bool MpvPlayer::open(const QString& address) {
         }
     }
     m_mpv->freeNodeContents(&result);
-    setState(State::Opening);
     return true;
 }
 
@@ -200,8 +209,9 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
-        if (m_state == State::Opening && m_expectedEntry != 0 && m_startedEntry == m_expectedEntry)
-            setState(State::Playing);
+        if (m_expectedEntry == 0 || m_startedEntry != m_expectedEntry) break;
+        if (m_state == State::Opening) setState(State::Playing);
+        m_playingSince.start();
         break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
@@ -210,6 +220,13 @@ void MpvPlayer::handleEvent(const mpv_event& event) {
             // A playlist: mpv goes on with its first entry.
             m_expectedEntry = kFollowNextEntry;
             break;
+        }
+        if (end->reason == MPV_END_FILE_REASON_EOF && m_state == State::Playing
+            && m_playingSince.isValid() && m_playingSince.elapsed() >= kMinimumPlayBeforeLoopMs) {
+            // From the beginning again, still playing; opened anew, since a stream from a
+            // server may not seek.
+            m_playingSince.invalidate();
+            if (load(m_file)) break;
         }
         if (end->reason == MPV_END_FILE_REASON_ERROR)
             qCInfo(lcVideo) << "cannot play:" << m_mpv->errorString(end->error);

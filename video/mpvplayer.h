@@ -8,6 +8,7 @@
 // with mpv's threads) keeps a busy stream from filling the queue with drains.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -48,9 +49,9 @@ public:
     void setScreenSaverHeld(bool held);
 
     // Opens `address` in place of what plays: Opening, then Playing once playback runs, or Idle
-    // when mpv cannot open it. Returns false, and stays Idle, when the address is refused (see
-    // playableAddress()) or libmpv cannot be loaded. Loads libmpv and creates its player on
-    // first use.
+    // when mpv cannot open it. A stream that reaches its end starts again from its beginning.
+    // Returns false, and stays Idle, when the address is refused (see playableAddress()) or
+    // libmpv cannot be loaded. Loads libmpv and creates its player on first use.
     bool open(const QString& address);
     // Stops playback; libmpv's player stays for the next opening.
     void stop();
@@ -65,6 +66,8 @@ signals:
 
 private:
     bool create();
+    // Hands `file` to mpv in place of what plays; false when mpv refuses the command.
+    bool load(const QByteArray& file);
     static void wakeup(void* context);
     void drainEvents();
     void handleEvent(const mpv_event& event);
@@ -87,6 +90,8 @@ private:
     // of a replaced file arrive after the next opening and must not touch its state.
     qint64 m_expectedEntry = 0;
     qint64 m_startedEntry = 0;
+    QByteArray m_file;             // of the last opening
+    QElapsedTimer m_playingSince;  // since playback of m_file last (re)started
 };
 
 }  // namespace video

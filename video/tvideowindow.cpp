@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -22,7 +23,9 @@ void TVideoWindow::FormDestroy() {}
 
 void TVideoWindow::FormShow() {
     // Borderless from its creation; covering the whole screen is the window system's full
-    // screen state here.
+    // screen state here. The screen's geometry as well, for a session without a window
+    // manager to apply that state.
+    if (screen()) setGeometry(screen()->geometry());
     setWindowState(windowState() | Qt::WindowFullScreen);
     emit pictureWanted();
 }

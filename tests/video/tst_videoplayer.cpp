@@ -2,8 +2,9 @@
 // audio output set to null), playing media that ffmpeg made for the test and a web server of
 // the test serves on 127.0.0.1: each kind of channel plays, with the caption, timer and sizing
 // of the playing state; "Стоп", "Играть", a double-click on a row and a renderer choice; a
-// channel that cannot be opened, and addresses that must never reach mpv; full screen and
-// back; closing; and libmpv staying out of the process until the first channel plays.
+// channel that cannot be opened, and addresses that must never reach mpv; a channel that
+// reaches its end; full screen and back; closing; and libmpv staying out of the process until
+// the first channel plays.
 
 #include <QComboBox>
 #include <QFile>
@@ -63,6 +64,7 @@ private slots:
     void libmpvLoadsOnFirstPlay();
     void plays_data();
     void plays();
+    void aChannelThatEndsStartsAgain();
     void rendererChoiceReopensTheChannel();
     void doubleClickOnRowPlaysIt();
     void unplayable_data();
@@ -197,6 +199,19 @@ void TestVideoPlayer::plays() {
     QVERIFY(m_web.requests(path) > requests);
 }
 
+void TestVideoPlayer::aChannelThatEndsStartsAgain() {
+    // The test's server cannot seek (no ranges), as many stream servers: the 4 s clip is opened
+    // anew at its end, twice over, and the player plays on throughout.
+    makePlayer({{QStringLiteral("Короткий"), m_web.url(testmedia::kMp4)}});
+    startWithNullRenderer(0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->windowTitle(), QStringLiteral("Короткий"), kPlayTimeoutMs);
+    QSignalSpy states(&m_player->controller().player(), &video::MpvPlayer::stateChanged);
+    const int requests = m_web.requests(testmedia::kMp4);
+    QTRY_VERIFY_WITH_TIMEOUT(m_web.requests(testmedia::kMp4) >= requests + 2, 3 * kPlayTimeoutMs);
+    QCOMPARE(states.count(), 0);
+    QCOMPARE(m_player->windowTitle(), QStringLiteral("Короткий"));
+}
+
 void TestVideoPlayer::rendererChoiceReopensTheChannel() {
     makePlayer({{QStringLiteral("Первый"), m_web.url(testmedia::kMp4)},
                 {QStringLiteral("Второй"), m_web.url(testmedia::kTs)}});
@@ -296,7 +311,11 @@ void TestVideoPlayer::fullScreenAndBack() {
     QSignalSpy states(&m_player->controller().player(), &video::MpvPlayer::stateChanged);
     QWidget* picture = m_player->findChild<QWidget*>(QStringLiteral("Picture"));
     QVERIFY(picture);
-    const WId pictureWindow = picture->winId();
+    VideoSurface* surface = nullptr;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (auto* candidate = qobject_cast<VideoSurface*>(window)) surface = candidate;
+    QVERIFY(surface);
+    const WId surfaceWindow = surface->winId();
 
     m_player->Panel1DblClick();
     QVERIFY(m_fullScreen->isVisible());
@@ -304,14 +323,11 @@ void TestVideoPlayer::fullScreenAndBack() {
     QCOMPARE(picture->window(), m_fullScreen.get());
 
     // A double-click on the picture, now full screen, brings it back.
-    VideoSurface* surface = nullptr;
-    for (QWindow* window : QGuiApplication::allWindows())
-        if (auto* candidate = qobject_cast<VideoSurface*>(window)) surface = candidate;
-    QVERIFY(surface);
     QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(10, 10));
     QTRY_VERIFY(!m_fullScreen->isVisible());
     QCOMPARE(picture->window(), m_player.get());
-    QCOMPARE(picture->winId(), pictureWindow);
+    // The same native window all along: mpv, which draws into it, never lost it.
+    QCOMPARE(surface->winId(), surfaceWindow);
 
     // The channel played on throughout: the picture moved, nothing was opened again.
     QCOMPARE(states.count(), 0);
