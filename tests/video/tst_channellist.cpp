@@ -146,15 +146,19 @@ void TestChannelList::noList_data() {
     QTest::addColumn<int>("listStatus");
     QTest::addColumn<QByteArray>("listBody");
     QTest::addColumn<bool>("hostDown");
+    QTest::addColumn<bool>("hostSilent");
     QTest::addColumn<int>("listRequests");
 
     const QByteArray valid = "[RowCount]\nCount=2\n[Channel]\nName1=A\nUrl1=http://a/1\n";
-    QTest::newRow("root not found") << 404 << 200 << valid << false << 0;
-    QTest::newRow("root server error") << 500 << 200 << valid << false << 0;
-    QTest::newRow("list not found") << 200 << 404 << valid << false << 1;
-    QTest::newRow("list server error") << 200 << 500 << valid << false << 1;
-    QTest::newRow("list too large") << 200 << 200 << valid + QByteArray(video::kMaxListBytes, ';') << false << 1;
-    QTest::newRow("host down") << 200 << 200 << valid << true << 0;
+    QTest::newRow("root not found") << 404 << 200 << valid << false << false << 0;
+    QTest::newRow("root server error") << 500 << 200 << valid << false << false << 0;
+    QTest::newRow("list not found") << 200 << 404 << valid << false << false << 1;
+    QTest::newRow("list server error") << 200 << 500 << valid << false << false << 1;
+    QTest::newRow("list too large") << 200 << 200 << valid + QByteArray(video::kMaxListBytes, ';') << false << false
+                                    << 1;
+    QTest::newRow("host down") << 200 << 200 << valid << true << false << 0;
+    // Connects, then never answers: the time-out ends the fetch.
+    QTest::newRow("host silent") << 200 << 200 << valid << false << true << 0;
 }
 
 void TestChannelList::noList() {
@@ -162,11 +166,13 @@ void TestChannelList::noList() {
     QFETCH(int, listStatus);
     QFETCH(QByteArray, listBody);
     QFETCH(bool, hostDown);
+    QFETCH(bool, hostSilent);
     QFETCH(int, listRequests);
     m_web->setAnswer(QStringLiteral("/"), {rootStatus, "root", "text/html"});
     m_web->setAnswer(kListPath, {listStatus, listBody, "text/plain"});
     const QString host = m_web->host();
     if (hostDown) m_web.reset();
+    if (hostSilent) m_web->hold();
 
     video::ChannelList list;
     QVERIFY(fetch(list, host));
