@@ -66,7 +66,6 @@ private:
 
     QNetworkAccessManager* m_network = nullptr;
     QString m_webHost;
-    bool m_askedRoot = false;
     bool m_loaded = false;
     bool m_finished = false;
     QList<Channel> m_channels;

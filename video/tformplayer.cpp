@@ -145,10 +145,10 @@ void TFormPlayer::FormDestroy() {
     m_controller->shutdown();
 }
 
-void TFormPlayer::showFrom(const QWidget* mainWindow) {
+void TFormPlayer::showFrom(QWidget* mainWindow) {
     if (!VideoListLoaded) {
         QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), kListNotLoaded,
-                        QMessageBox::Ok, const_cast<QWidget*>(mainWindow));
+                        QMessageBox::Ok, mainWindow);
         box.exec();
     }
     move(mainWindow->pos() + QPoint(kOffsetFromMainWindow, kOffsetFromMainWindow));

@@ -36,7 +36,7 @@ public:
 
     // "Видео" on the main window: when the list has not been loaded (yet), the message; then
     // the player, 80 pixels right of and below the main window's top left corner.
-    void showFrom(const QWidget* mainWindow);
+    void showFrom(QWidget* mainWindow);
 
     video::PlayerController& controller() { return *m_controller; }
 
