@@ -22,7 +22,8 @@ const QString kListFile = QStringLiteral("video.txt");
 }  // namespace
 
 QList<Channel> readChannelList(const settings::IniFile& document) {
-    const qint64 count = document.readInteger(QStringLiteral("RowCount"), QStringLiteral("Count"), 0);
+    const qint64 count =
+        document.readInteger(QStringLiteral("RowCount"), QStringLiteral("Count"), 0);
     const int rows = int(std::clamp<qint64>(count - 1, 0, kMaxChannels));
     if (rows == 0) return {};
 
@@ -97,7 +98,8 @@ void ChannelList::finish(const QByteArray& document) {
     // empty document is written as well: it replaces whatever an interrupted run left there.
     const QString path = settings::filePath(kListFile);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(document) == document.size()) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(document) == document.size()) {
         file.close();
         m_channels = readChannelList(settings::IniFile(path));
     } else {

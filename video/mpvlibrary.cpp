@@ -47,8 +47,10 @@ Loaded load() {
                           resolve(library, "mpv_set_wakeup_callback", f.setWakeupCallback) &&
                           resolve(library, "mpv_error_string", f.errorString);
     if (!complete) {
-        loaded.error = QStringLiteral("%1 lacks a client function").arg(QLatin1String(kLibraryName));
-        return loaded;  // left loaded: a library that cannot serve is not worth the risk of unloading
+        loaded.error =
+            QStringLiteral("%1 lacks a client function").arg(QLatin1String(kLibraryName));
+        return loaded;  // left loaded: a library that cannot serve is not worth the risk of
+                        // unloading
     }
     if ((f.clientApiVersion() >> 16) != kApiMajor) {
         loaded.error = QStringLiteral("%1 speaks client API %2.%3")

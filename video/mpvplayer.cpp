@@ -119,7 +119,8 @@ bool MpvPlayer::load(const QByteArray& file) {
     if (result.format == MPV_FORMAT_NODE_MAP) {
         const mpv_node_list* map = result.u.list;
         for (int i = 0; i < map->num; ++i) {
-            if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+            if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 &&
+                map->values[i].format == MPV_FORMAT_INT64)
                 m_expectedEntry = map->values[i].u.int64;
         }
     }
@@ -160,7 +161,8 @@ bool MpvPlayer::create() {
     }
     for (const Option& option : kOptions) {
         const int result = m_mpv->setOptionString(handle.get(), option.name, option.value);
-        if (result < 0) qCWarning(lcVideo) << "mpv option" << option.name << m_mpv->errorString(result);
+        if (result < 0)
+            qCWarning(lcVideo) << "mpv option" << option.name << m_mpv->errorString(result);
     }
     if (m_windowId != 0)
         m_mpv->setOptionString(handle.get(), "wid", QByteArray::number(m_windowId).constData());
@@ -202,49 +204,50 @@ void MpvPlayer::drainEvents() {
 
 void MpvPlayer::handleEvent(const mpv_event& event) {
     switch (event.event_id) {
-    case MPV_EVENT_START_FILE: {
-        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
-        m_startedEntry = start->playlist_entry_id;
-        if (m_expectedEntry == kFollowNextEntry) m_expectedEntry = m_startedEntry;
-        break;
-    }
-    case MPV_EVENT_PLAYBACK_RESTART:
-        if (m_expectedEntry == 0 || m_startedEntry != m_expectedEntry) break;
-        if (m_state == State::Opening) setState(State::Playing);
-        m_playingSince.start();
-        break;
-    case MPV_EVENT_END_FILE: {
-        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->playlist_entry_id != m_expectedEntry) break;
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
-            // A playlist: mpv goes on with its first entry.
-            m_expectedEntry = kFollowNextEntry;
+        case MPV_EVENT_START_FILE: {
+            const auto* start = static_cast<const mpv_event_start_file*>(event.data);
+            m_startedEntry = start->playlist_entry_id;
+            if (m_expectedEntry == kFollowNextEntry) m_expectedEntry = m_startedEntry;
             break;
         }
-        if (end->reason == MPV_END_FILE_REASON_EOF && m_state == State::Playing
-            && m_playingSince.isValid() && m_playingSince.elapsed() >= kMinimumPlayBeforeLoopMs) {
-            // From the beginning again, still playing; opened anew, since a stream from a
-            // server may not seek.
-            m_playingSince.invalidate();
-            if (load(m_file)) break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            if (m_expectedEntry == 0 || m_startedEntry != m_expectedEntry) break;
+            if (m_state == State::Opening) setState(State::Playing);
+            m_playingSince.start();
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            if (end->playlist_entry_id != m_expectedEntry) break;
+            if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+                // A playlist: mpv goes on with its first entry.
+                m_expectedEntry = kFollowNextEntry;
+                break;
+            }
+            if (end->reason == MPV_END_FILE_REASON_EOF && m_state == State::Playing &&
+                m_playingSince.isValid() && m_playingSince.elapsed() >= kMinimumPlayBeforeLoopMs) {
+                // From the beginning again, still playing; opened anew, since a stream from a
+                // server may not seek.
+                m_playingSince.invalidate();
+                if (load(m_file)) break;
+            }
+            if (end->reason == MPV_END_FILE_REASON_ERROR)
+                qCInfo(lcVideo) << "cannot play:" << m_mpv->errorString(end->error);
+            m_expectedEntry = 0;
+            setState(State::Idle);
+            break;
         }
-        if (end->reason == MPV_END_FILE_REASON_ERROR)
-            qCInfo(lcVideo) << "cannot play:" << m_mpv->errorString(end->error);
-        m_expectedEntry = 0;
-        setState(State::Idle);
-        break;
-    }
-    case MPV_EVENT_LOG_MESSAGE: {
-        const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-        qCWarning(lcVideo).noquote() << "mpv" << message->prefix << QString::fromUtf8(message->text).trimmed();
-        break;
-    }
-    case MPV_EVENT_SHUTDOWN:
-        // Only mpv's own quit ends its core; the player is made anew on the next opening.
-        release();
-        break;
-    default:
-        break;
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+            qCWarning(lcVideo).noquote()
+                << "mpv" << message->prefix << QString::fromUtf8(message->text).trimmed();
+            break;
+        }
+        case MPV_EVENT_SHUTDOWN:
+            // Only mpv's own quit ends its core; the player is made anew on the next opening.
+            release();
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,10 +15,10 @@ struct Renderer {
 };
 
 inline constexpr std::array<Renderer, 6> kRenderers = {{
-    {"VMR7 Windowed", "xv,"},                             // X video overlay
-    {"VMR9 Windowed", "gpu,"},                            // OpenGL/Vulkan renderer
-    {"VRM7 WindowLess", "x11,"},                          // software drawing into the window
-    {"VMR9 WindowLess", "vaapi,"},                        // the video card draws its own frames
+    {"VMR7 Windowed", "xv,"},                                // X video overlay
+    {"VMR9 Windowed", "gpu,"},                               // OpenGL/Vulkan renderer
+    {"VRM7 WindowLess", "x11,"},                             // software drawing into the window
+    {"VMR9 WindowLess", "vaapi,"},                           // the video card draws its own frames
     {"Enhanced Video Renderer(Vista/7 Only)", "gpu-next,"},  // libplacebo renderer
     {"NULL Video Renderer", "null"},
 }};

@@ -31,7 +31,8 @@ constexpr int kOffsetFromMainWindow = 80;
 // While a channel plays: mpv holds the screen saver off; the timer re-asserts it.
 constexpr int kScreenSaverInterval = 30000;
 
-const QString kListNotLoaded = QStringLiteral("Не удалось загрузить список каналов, попробуйте позже...");
+const QString kListNotLoaded =
+    QStringLiteral("Не удалось загрузить список каналов, попробуйте позже...");
 
 template <typename T>
 T* named(T* widget, const QString& objectName, const QString& accessibleName) {
@@ -43,8 +44,8 @@ T* named(T* widget, const QString& objectName, const QString& accessibleName) {
 }  // namespace
 
 TFormPlayer::TFormPlayer(TVideoWindow* videoWindow, const QString& webHost, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_videoWindow(videoWindow),
       m_controller(new video::PlayerController(this)),
       m_channelList(new video::ChannelList(this)) {
@@ -78,20 +79,27 @@ void TFormPlayer::createControls() {
     side->setFixedWidth(kSidePanelWidth);
     ValueListEditor1 = named(new QTableWidget(0, 2, side), QStringLiteral("ValueListEditor1"),
                              QStringLiteral("Видеоканалы"));
-    ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Название канала"), QStringLiteral("URL адрес канала")});
+    ValueListEditor1->setHorizontalHeaderLabels(
+        {QStringLiteral("Название канала"), QStringLiteral("URL адрес канала")});
     ValueListEditor1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
     // A double-click plays the row; F2, typing or a click on the chosen cell edit it.
-    ValueListEditor1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
-                                      | QAbstractItemView::SelectedClicked);
+    ValueListEditor1->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed |
+                                      QAbstractItemView::SelectedClicked);
     ValueListEditor1->verticalHeader()->hide();
-    Button5 = named(new QPushButton(QStringLiteral("Играть"), side), QStringLiteral("Button5"), QStringLiteral("Играть"));
-    Button7 = named(new QPushButton(QStringLiteral("Стоп"), side), QStringLiteral("Button7"), QStringLiteral("Стоп"));
-    sTrackBar1 = named(new QSlider(Qt::Horizontal, side), QStringLiteral("sTrackBar1"), QStringLiteral("Громкость"));
+    Button5 = named(new QPushButton(QStringLiteral("Играть"), side), QStringLiteral("Button5"),
+                    QStringLiteral("Играть"));
+    Button7 = named(new QPushButton(QStringLiteral("Стоп"), side), QStringLiteral("Button7"),
+                    QStringLiteral("Стоп"));
+    sTrackBar1 = named(new QSlider(Qt::Horizontal, side), QStringLiteral("sTrackBar1"),
+                       QStringLiteral("Громкость"));
     sTrackBar1->setRange(0, 100);
     sTrackBar1->setValue(50);
-    sComboBox1 = named(new QComboBox(side), QStringLiteral("sComboBox1"), QStringLiteral("Видеорендер"));
-    for (const video::Renderer& renderer : video::kRenderers) sComboBox1->addItem(QString::fromUtf8(renderer.entry));
+    sComboBox1 =
+        named(new QComboBox(side), QStringLiteral("sComboBox1"), QStringLiteral("Видеорендер"));
+    for (const video::Renderer& renderer : video::kRenderers)
+        sComboBox1->addItem(QString::fromUtf8(renderer.entry));
     sComboBox1->setPlaceholderText(QString::fromUtf8(video::kRenderers[0].entry));
     sComboBox1->setCurrentIndex(-1);
 
@@ -119,7 +127,8 @@ void TFormPlayer::createControls() {
 
 void TFormPlayer::wireControls() {
     connect(Button5, &QPushButton::clicked, this, &TFormPlayer::Button5Click);
-    connect(ValueListEditor1, &QTableWidget::cellDoubleClicked, this, &TFormPlayer::ValueListEditor1DblClick);
+    connect(ValueListEditor1, &QTableWidget::cellDoubleClicked, this,
+            &TFormPlayer::ValueListEditor1DblClick);
     connect(Button7, &QPushButton::clicked, this, &TFormPlayer::Button7Click);
     connect(sTrackBar1, &QSlider::valueChanged, this, &TFormPlayer::sTrackBar1Change);
     connect(sComboBox1, &QComboBox::activated, this, &TFormPlayer::sComboBox1Change);
@@ -127,7 +136,8 @@ void TFormPlayer::wireControls() {
     connect(Timer1, &QTimer::timeout, this, &TFormPlayer::Timer1Timer);
     connect(m_controller, &video::PlayerController::changed, this, &TFormPlayer::showState);
     connect(m_channelList, &video::ChannelList::listFinished, this, &TFormPlayer::addChannels);
-    connect(m_videoWindow, &TVideoWindow::pictureWanted, this, [this] { movePicture(m_videoWindow); });
+    connect(m_videoWindow, &TVideoWindow::pictureWanted, this,
+            [this] { movePicture(m_videoWindow); });
     connect(m_videoWindow, &TVideoWindow::pictureReleased, this, [this] { movePicture(Panel1); });
     ValueListEditor1->installEventFilter(this);
 }
@@ -137,7 +147,8 @@ void TFormPlayer::FormCreate(const QString& webHost) {
     m_controller->setVolume(sTrackBar1->value());
     // mpv draws into a native window of the X server only; elsewhere (Wayland, no display)
     // it opens a window of its own when a channel has a picture.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) m_controller->setWindow(m_surface->winId());
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_controller->setWindow(m_surface->winId());
     m_channelList->fetch(webHost);
 }
 
@@ -147,8 +158,8 @@ void TFormPlayer::FormDestroy() {
 
 void TFormPlayer::showFrom(QWidget* mainWindow) {
     if (!VideoListLoaded) {
-        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), kListNotLoaded,
-                        QMessageBox::Ok, mainWindow);
+        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+                        kListNotLoaded, QMessageBox::Ok, mainWindow);
         box.exec();
     }
     move(mainWindow->pos() + QPoint(kOffsetFromMainWindow, kOffsetFromMainWindow));

@@ -43,13 +43,13 @@ public:
     // True once the channel list has been fetched (both requests answered with 200).
     bool VideoListLoaded = false;
 
-    QFrame* Panel1;                 // video picture
+    QFrame* Panel1;                  // video picture
     QTableWidget* ValueListEditor1;  // channels: name, address
-    QPushButton* Button5;           // "Играть"
-    QPushButton* Button7;           // "Стоп"
-    QSlider* sTrackBar1;            // volume
-    QComboBox* sComboBox1;          // renderer
-    QTimer* Timer1;                 // runs while a channel plays
+    QPushButton* Button5;            // "Играть"
+    QPushButton* Button7;            // "Стоп"
+    QSlider* sTrackBar1;             // volume
+    QComboBox* sComboBox1;           // renderer
+    QTimer* Timer1;                  // runs while a channel plays
 
 public slots:
     void FormClose();

@@ -6,7 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+TVideoWindow::TVideoWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("VideoWindow"));
     setWindowTitle(QStringLiteral("FullScreen"));
     setAccessibleName(QStringLiteral("FullScreen"));

@@ -19,8 +19,9 @@ QString run(const QStringList& arguments) {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 QStringList{QStringLiteral("-y"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                             QStringLiteral("error")} + arguments);
+                 QStringList{QStringLiteral("-y"), QStringLiteral("-nostdin"),
+                             QStringLiteral("-loglevel"), QStringLiteral("error")} +
+                     arguments);
     if (!ffmpeg.waitForFinished(kFfmpegTimeoutMs)) {
         ffmpeg.kill();
         ffmpeg.waitForFinished();
@@ -39,12 +40,18 @@ QStringList args(const char* text) {
 
 QString make(const QString& folder) {
     const QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral("hls"))) return QStringLiteral("cannot create ") + dir.filePath(QStringLiteral("hls"));
+    if (!dir.mkpath(QStringLiteral("hls")))
+        return QStringLiteral("cannot create ") + dir.filePath(QStringLiteral("hls"));
     const QStringList steps[] = {
-        kPicture + kTone + args("-c:v mpeg4 -c:a aac -movflags +faststart") + QStringList{dir.filePath(kMp4.mid(1))},
-        kPicture + kTone + args("-c:v mpeg2video -c:a mp2 -f mpegts") + QStringList{dir.filePath(kTs.mid(1))},
-        kPicture + kTone + args("-c:v mpeg2video -c:a aac -f hls -hls_time 1 -hls_list_size 0 -hls_segment_filename")
-            + QStringList{dir.filePath(QStringLiteral("hls/segment%d.ts")), dir.filePath(kHls.mid(1))},
+        kPicture + kTone + args("-c:v mpeg4 -c:a aac -movflags +faststart") +
+            QStringList{dir.filePath(kMp4.mid(1))},
+        kPicture + kTone + args("-c:v mpeg2video -c:a mp2 -f mpegts") +
+            QStringList{dir.filePath(kTs.mid(1))},
+        kPicture + kTone +
+            args("-c:v mpeg2video -c:a aac -f hls -hls_time 1 -hls_list_size 0 "
+                 "-hls_segment_filename") +
+            QStringList{dir.filePath(QStringLiteral("hls/segment%d.ts")),
+                        dir.filePath(kHls.mid(1))},
         kTone + args("-c:a libmp3lame -b:a 64k") + QStringList{dir.filePath(kMp3.mid(1))},
     };
     for (const QStringList& step : steps) {

@@ -35,7 +35,9 @@ constexpr int kListTimeoutMs = 10000;
 QStringList rowsOf(const QTableWidget* grid) {
     QStringList rows;
     for (int row = 0; row < grid->rowCount(); ++row) {
-        const auto text = [&](int column) { return grid->item(row, column) ? grid->item(row, column)->text() : QString(); };
+        const auto text = [&](int column) {
+            return grid->item(row, column) ? grid->item(row, column)->text() : QString();
+        };
         rows << text(0) + u'|' + text(1);
     }
     return rows;
@@ -98,8 +100,9 @@ void TestChannelList::documents_data() {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<Channels>("channels");
 
-    const QByteArray three = "[Channel]\nName1=Один\nUrl1=http://a/1\nName2=Два\nUrl2=http://a/2\n"
-                             "Name3=Три\nUrl3=http://a/3\nName4=Четыре\nUrl4=http://a/4\n";
+    const QByteArray three =
+        "[Channel]\nName1=Один\nUrl1=http://a/1\nName2=Два\nUrl2=http://a/2\n"
+        "Name3=Три\nUrl3=http://a/3\nName4=Четыре\nUrl4=http://a/4\n";
     QTest::newRow("count 0") << "[RowCount]\nCount=0\n" + three << Channels();
     QTest::newRow("count 1") << "[RowCount]\nCount=1\n" + three << Channels();
     QTest::newRow("count absent") << three << Channels();
@@ -111,8 +114,9 @@ void TestChannelList::documents_data() {
                     {QStringLiteral("Два"), QStringLiteral("http://a/2")},
                     {QStringLiteral("Три"), QStringLiteral("http://a/3")}};
     QTest::newRow("names and addresses missing")
-        << QByteArray("[RowCount]\nCount=5\n[Channel]\nName1=Без адреса\nUrl2=http://a/2\nName3=Полный\n"
-                      "Url3=http://a/3\n")
+        << QByteArray(
+               "[RowCount]\nCount=5\n[Channel]\nName1=Без адреса\nUrl2=http://a/2\nName3=Полный\n"
+               "Url3=http://a/3\n")
         << Channels{{QStringLiteral("Без адреса"), QString()},
                     {QString(), QStringLiteral("http://a/2")},
                     {QStringLiteral("Полный"), QStringLiteral("http://a/3")},
@@ -120,9 +124,10 @@ void TestChannelList::documents_data() {
     // As the host has always written it: Windows line ends, Windows-1251 text, keys in
     // another case, a key given twice (the first counts).
     QTest::newRow("windows-1251, crlf, case, duplicates")
-        << QByteArray(QStringEncoder("windows-1251").encode(QStringLiteral(
-               "[ROWCOUNT]\r\ncount=2\r\n[channel]\r\nNAME1=Первый канал\r\nurl1=http://a/tv.m3u8\r\n"
-               "Name1=второй\r\n")))
+        << QByteArray(QStringEncoder("windows-1251")
+                          .encode(QStringLiteral("[ROWCOUNT]\r\ncount=2\r\n[channel]\r\nNAME1="
+                                                 "Первый канал\r\nurl1=http://a/tv.m3u8\r\n"
+                                                 "Name1=второй\r\n")))
         << Channels{{QStringLiteral("Первый канал"), QStringLiteral("http://a/tv.m3u8")}};
     QTest::newRow("empty document") << QByteArray() << Channels();
 }
@@ -138,7 +143,8 @@ void TestChannelList::documents() {
     QCOMPARE(list.channels(), channels);
     QCOMPARE(m_web->requests(QStringLiteral("/")), 1);
     QCOMPARE(m_web->requests(kListPath), 1);
-    QVERIFY2(!QFile::exists(settings::filePath(QStringLiteral("video.txt"))), "video.txt left behind");
+    QVERIFY2(!QFile::exists(settings::filePath(QStringLiteral("video.txt"))),
+             "video.txt left behind");
 }
 
 void TestChannelList::noList_data() {
@@ -154,8 +160,8 @@ void TestChannelList::noList_data() {
     QTest::newRow("root server error") << 500 << 200 << valid << false << false << 0;
     QTest::newRow("list not found") << 200 << 404 << valid << false << false << 1;
     QTest::newRow("list server error") << 200 << 500 << valid << false << false << 1;
-    QTest::newRow("list too large") << 200 << 200 << valid + QByteArray(video::kMaxListBytes, ';') << false << false
-                                    << 1;
+    QTest::newRow("list too large")
+        << 200 << 200 << valid + QByteArray(video::kMaxListBytes, ';') << false << false << 1;
     QTest::newRow("host down") << 200 << 200 << valid << true << false << 0;
     // Connects, then never answers: the time-out ends the fetch.
     QTest::newRow("host silent") << 200 << 200 << valid << false << true << 0;
@@ -197,15 +203,20 @@ void TestChannelList::staleFileIsReplaced() {
 }
 
 void TestChannelList::playerWindowShowsTheList() {
-    serveList("[RowCount]\nCount=3\n[Channel]\nName1=Первый\nUrl1=http://a/1.m3u8\nName2=Второй\nUrl2=http://a/2.ts\n");
+    serveList(
+        "[RowCount]\nCount=3\n[Channel]\nName1=Первый\nUrl1=http://a/"
+        "1.m3u8\nName2=Второй\nUrl2=http://a/2.ts\n");
     TVideoWindow fullScreen;
     TFormPlayer player(&fullScreen, m_web->host());
     QCOMPARE(player.windowTitle(), QStringLiteral("Видео"));
     QTRY_VERIFY_WITH_TIMEOUT(player.VideoListLoaded, kListTimeoutMs);
     QCOMPARE(rowsOf(player.ValueListEditor1),
-             QStringList({QStringLiteral("Первый|http://a/1.m3u8"), QStringLiteral("Второй|http://a/2.ts")}));
-    QCOMPARE(player.ValueListEditor1->horizontalHeaderItem(0)->text(), QStringLiteral("Название канала"));
-    QCOMPARE(player.ValueListEditor1->horizontalHeaderItem(1)->text(), QStringLiteral("URL адрес канала"));
+             QStringList({QStringLiteral("Первый|http://a/1.m3u8"),
+                          QStringLiteral("Второй|http://a/2.ts")}));
+    QCOMPARE(player.ValueListEditor1->horizontalHeaderItem(0)->text(),
+             QStringLiteral("Название канала"));
+    QCOMPARE(player.ValueListEditor1->horizontalHeaderItem(1)->text(),
+             QStringLiteral("URL адрес канала"));
 }
 
 void TestChannelList::videoBeforeTheAnswer() {

@@ -38,17 +38,20 @@ struct XTree {
 // The parent of `window` and the classes of its children, as the X server has them.
 XTree xtree(WId window) {
     QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"),
-                                               QStringLiteral("0x") + QString::number(window, 16)});
+    xwininfo.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-children"), QStringLiteral("-id"),
+                    QStringLiteral("0x") + QString::number(window, 16)});
     if (!xwininfo.waitForFinished(10000)) return {};
     const QString text = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
     XTree tree;
-    const auto parent = QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(text);
+    const auto parent =
+        QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(text);
     tree.parent = parent.captured(1);
     // A child line: "     0x400002 (has no name): ("x11" "mpv")  488x329+0+0  +0+0".
     const QRegularExpression child(QLatin1String(R"re(^\s+0x[0-9a-f]+ .*\("[^"]*" "([^"]*)"\))re"),
                                    QRegularExpression::MultilineOption);
-    for (auto it = child.globalMatch(text); it.hasNext();) tree.childClasses << it.next().captured(1);
+    for (auto it = child.globalMatch(text); it.hasNext();)
+        tree.childClasses << it.next().captured(1);
     return tree;
 }
 
@@ -97,7 +100,8 @@ void TestEmbedding::pictureFollowsTheWindow() {
     player->sComboBox1Change();
     QTRY_COMPARE_WITH_TIMEOUT(player->windowTitle(), QStringLiteral("MP4"), kPlayTimeoutMs);
     // mpv's own window sits inside the picture, in the player's window.
-    QTRY_COMPARE_WITH_TIMEOUT(xtree(picture).childClasses, QStringList(QStringLiteral("mpv")), kPlayTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(xtree(picture).childClasses, QStringList(QStringLiteral("mpv")),
+                              kPlayTimeoutMs);
     QCOMPARE(xtree(picture).parent, hex(player->winId()));
 
     QSignalSpy states(&player->controller().player(), &video::MpvPlayer::stateChanged);
@@ -122,13 +126,15 @@ int main(int argc, char* argv[]) {
     QProcess xvfb;
     xvfb.setProcessChannelMode(QProcess::SeparateChannels);
     // -displayfd: the server picks a free display and writes its number once it is ready.
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
     QByteArray display;
     QElapsedTimer started;
     started.start();
-    while (!display.endsWith('\n') && started.elapsed() < kXvfbStartMs && xvfb.waitForReadyRead(kXvfbStartMs))
+    while (!display.endsWith('\n') && started.elapsed() < kXvfbStartMs &&
+           xvfb.waitForReadyRead(kXvfbStartMs))
         display += xvfb.readAllStandardOutput();
     if (!display.endsWith('\n')) {
         qCritical("Xvfb did not start: %s", xvfb.readAllStandardError().constData());

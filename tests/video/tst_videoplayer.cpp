@@ -118,10 +118,12 @@ void TestVideoPlayer::cleanup() {
 }
 
 void TestVideoPlayer::makePlayer(const QList<Row>& rows) {
-    QByteArray document = "[RowCount]\nCount=" + QByteArray::number(rows.size() + 1) + "\n[Channel]\n";
+    QByteArray document =
+        "[RowCount]\nCount=" + QByteArray::number(rows.size() + 1) + "\n[Channel]\n";
     for (int i = 0; i < rows.size(); ++i) {
         const QByteArray n = QByteArray::number(i + 1);
-        document += "Name" + n + '=' + rows[i].name.toUtf8() + "\nUrl" + n + '=' + rows[i].address.toUtf8() + '\n';
+        document += "Name" + n + '=' + rows[i].name.toUtf8() + "\nUrl" + n + '=' +
+                    rows[i].address.toUtf8() + '\n';
     }
     m_web.setAnswer(QStringLiteral("/_TV_/prem_video.php"), {200, document, "text/plain"});
     m_player = std::make_unique<TFormPlayer>(m_fullScreen.get(), m_web.host());
@@ -159,7 +161,8 @@ void TestVideoPlayer::plays_data() {
 
 void TestVideoPlayer::plays() {
     QFETCH(QString, path);
-    const QString name = QStringLiteral("Канал %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+    const QString name =
+        QStringLiteral("Канал %1").arg(QString::fromLatin1(QTest::currentDataTag()));
     makePlayer({{name, m_web.url(path)}});
     QCOMPARE(m_player->windowTitle(), kIdle);
     QVERIFY(!m_player->Timer1->isActive());
@@ -168,10 +171,11 @@ void TestVideoPlayer::plays() {
     QList<State> states;
     bool offGuiThread = false;
     QObject scope;  // the connection ends with this test function
-    connect(&m_player->controller().player(), &video::MpvPlayer::stateChanged, &scope, [&](State s) {
-        states << s;
-        offGuiThread |= QThread::currentThread() != qApp->thread();
-    });
+    connect(&m_player->controller().player(), &video::MpvPlayer::stateChanged, &scope,
+            [&](State s) {
+                states << s;
+                offGuiThread |= QThread::currentThread() != qApp->thread();
+            });
 
     const QSize before = m_player->size();
     startWithNullRenderer(0);
@@ -248,17 +252,20 @@ void TestVideoPlayer::unplayable_data() {
     QTest::addColumn<bool>("fromPlaying");
     QTest::newRow("not found, from idle") << m_web.url(QStringLiteral("/missing.ts")) << false;
     QTest::newRow("not found, from playing") << m_web.url(QStringLiteral("/missing.ts")) << true;
-    QTest::newRow("no server") << QStringLiteral("http://127.0.0.1:%1/live.ts").arg(m_closedPort) << true;
+    QTest::newRow("no server") << QStringLiteral("http://127.0.0.1:%1/live.ts").arg(m_closedPort)
+                               << true;
     QTest::newRow("not media") << m_web.url(QStringLiteral("/")) << true;
 }
 
 void TestVideoPlayer::unplayable() {
     QFETCH(QString, address);
     QFETCH(bool, fromPlaying);
-    makePlayer({{QStringLiteral("Рабочий"), m_web.url(testmedia::kMp4)}, {QStringLiteral("Сломанный"), address}});
+    makePlayer({{QStringLiteral("Рабочий"), m_web.url(testmedia::kMp4)},
+                {QStringLiteral("Сломанный"), address}});
     if (fromPlaying) {
         startWithNullRenderer(0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_player->windowTitle(), QStringLiteral("Рабочий"), kPlayTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_player->windowTitle(), QStringLiteral("Рабочий"),
+                                  kPlayTimeoutMs);
         choose(1);
         m_player->Button5->click();
     } else {
@@ -288,7 +295,8 @@ void TestVideoPlayer::refusedAddresses() {
     // The list comes from the network: an address in it names a stream on a server or nothing.
     // Each of these would play (or act) if mpv got it.
     QFETCH(QString, address);
-    makePlayer({{QStringLiteral("Рабочий"), m_web.url(testmedia::kMp4)}, {QStringLiteral("Чужой"), address}});
+    makePlayer({{QStringLiteral("Рабочий"), m_web.url(testmedia::kMp4)},
+                {QStringLiteral("Чужой"), address}});
     startWithNullRenderer(0);
     QTRY_COMPARE_WITH_TIMEOUT(m_player->windowTitle(), QStringLiteral("Рабочий"), kPlayTimeoutMs);
 
