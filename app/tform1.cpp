@@ -30,6 +30,7 @@
 #include "app/pages/updatespage.h"
 #include "settings/paths.h"
 #include "app/themes.h"
+#include "video/tformplayer.h"
 #include "stations/genres.h"
 #include "playback/tuner.h"
 
@@ -217,6 +218,7 @@ void TForm1::connectControls() {
     connect(s->sComboBox3, &QComboBox::activated, this, &TForm1::sComboBox3Select);
     connect(s->sCheckBox5, &QCheckBox::toggled, this, &TForm1::sCheckBox5Click);
     connect(s->sButton10, &QPushButton::clicked, this, &TForm1::sButton10Click);
+    connect(c->sButton11, &QPushButton::clicked, this, &TForm1::sButton11Click);
     connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
@@ -258,6 +260,10 @@ void TForm1::sButton10Click() {
     m_timerWindow->move(pos() + QPoint(80, 80));
     m_timerWindow->show();
     m_timerWindow->raise();
+}
+
+void TForm1::sButton11Click() {
+    if (m_videoPlayer) m_videoPlayer->showFrom(this);
 }
 
 void TForm1::sButton15Click() {

@@ -25,6 +25,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class SettingsPage;
+class TFormPlayer;
 class UpdatesPage;
 namespace playback {
 class Tuner;
@@ -64,6 +65,7 @@ public:
     void setAboutBox(QDialog* aboutBox) { m_aboutBox = aboutBox; }
     void setTimerWindow(QWidget* timerWindow) { m_timerWindow = timerWindow; }
     void setChatWindow(QWidget* chatWindow) { m_chatWindow = chatWindow; }
+    void setVideoPlayer(TFormPlayer* videoPlayer) { m_videoPlayer = videoPlayer; }
 
     const settings::Hosts& hosts() const { return m_hosts; }
     // The engine side of the player: the current stream and every engine call.
@@ -86,6 +88,7 @@ public:
     void N4Click();  // about box
     void sButton16Click();  // chat window
     void sButton10Click();  // timer window
+    void sButton11Click();  // video player
     void sButton15Click();  // update window
     // Genres: the filter menu, "ВСЕ СТАНЦИИ", one genre list shown, a choice in a genre list.
     void sSpeedButton6Click();
@@ -238,4 +241,5 @@ private:
     QPointer<QDialog> m_aboutBox;
     QPointer<QWidget> m_timerWindow;
     QPointer<QWidget> m_chatWindow;
+    TFormPlayer* m_videoPlayer = nullptr;
 };
