@@ -68,7 +68,7 @@ std::unique_ptr<HttpStream> HttpStream::open(const OpenParams& params, std::stri
 
     const auto deadline = Clock::now() + kOpenTimeout;
     CurlStream::Request request{params.url, params.userAgent, parseProxy(params.proxy),
-                                params.bufferBytes, params.metadataArrived};
+                                params.bufferBytes, params.metadataArrived, params.cancel};
     std::set<std::string> visited{params.url};
     int playlists = 0;
     for (;;) {

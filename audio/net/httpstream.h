@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "audio/net/cancellation.h"
+
 namespace audio::net {
 
 struct OpenParams {
@@ -25,6 +27,9 @@ struct OpenParams {
     // Called on the network thread with each metadata block (as read() will return it) as
     // soon as it arrives, before the reader gets to it.
     std::function<void(const std::string& block)> metadataArrived;
+    // Once cancelled, from any thread: open() returns null at once, and a stream it already
+    // gave out reads as ended (so a decoder still probing it gives up too).
+    std::shared_ptr<Cancellation> cancel;
 };
 
 struct ReadResult {
