@@ -16,7 +16,7 @@
 #include <mutex>
 
 #include "tests/audio/mp3tone.h"
-#include "audio/decode/offlinepipeline.h"
+#include "tests/audio/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/toneanalysis.h"
 #include "tests/audio/net/hostileserver.h"
