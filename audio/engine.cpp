@@ -27,6 +27,7 @@
 #include "audio/dispatcher.h"
 #include "audio/encode/encodertap.h"
 #include "audio/log.h"
+#include "audio/net/httpstream.h"
 #include "audio/openings.h"
 #include "audio/options.h"
 #include "audio/registry.h"
@@ -91,7 +92,9 @@ private:
 };
 
 Engine::Engine() {
-    encode::joinFinishedEncoders();  // the reaper outlives the engine
+    // Made first, so they outlive the engine's end at exit (see instance()).
+    encode::joinFinishedEncoders();  // the reaper
+    net::prepareNetworkLibrary();    // libcurl and OpenSSL, cleaned up by their own exit handler
     log::routeFfmpeg();
 }
 

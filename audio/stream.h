@@ -110,25 +110,31 @@ private:
     void stopDecoder();
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
+    // Set when the stream is made, then read only. m_output keeps the stream's device (its
+    // output and mix) alive while the stream lives.
     const Options m_options;
-    std::shared_ptr<output::Output> m_output;
-    Hooks m_hooks;
+    const std::shared_ptr<output::Output> m_output;
+    const Hooks m_hooks;
+    std::unique_ptr<net::HttpStream> m_net;  // thread-safe itself; see httpstream.h
+
     std::atomic<Handle> m_handle{0};  // set once registered; read by the dispatcher
 
-    std::unique_ptr<net::HttpStream> m_net;
+    // Decoder thread (the creating thread while it probes, before the decoder thread starts).
     std::unique_ptr<decode::Decoder> m_decoder;
     std::chrono::steady_clock::time_point m_openDeadline{};  // probing only
-    std::int64_t m_netBytes = 0;                           // decoder thread
-    std::string m_lastBlock;                               // decoder thread
-    std::deque<std::pair<std::int64_t, std::string>> m_metaPending;  // decoder thread
-    std::uint64_t m_framesProduced = 0;                    // decoder thread
-    std::size_t m_leadingZerosLeft = 0;                    // decoder thread
+    std::int64_t m_netBytes = 0;
+    std::string m_lastBlock;
+    std::deque<std::pair<std::int64_t, std::string>> m_metaPending;
+    std::uint64_t m_framesProduced = 0;
+    std::size_t m_leadingZerosLeft = 0;
 
+    // Each guarded by itself (see their headers); m_ring: decoder produces, output consumes.
     SpscRing<float> m_ring;
     HeardTimeline m_timeline;
     dsp::EffectChain m_effects;
     encode::EncoderTap m_encoders;
 
+    // m_decodeMutex guards the stop request's hand-over and wakes the decoder thread.
     std::mutex m_decodeMutex;
     std::condition_variable m_decodeWake;
     std::atomic<bool> m_stop{false};

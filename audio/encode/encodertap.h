@@ -5,9 +5,10 @@
 // frames already; from inside one of the stream's syncs both cut at the sync's block.
 //
 // Threads and locks: m_encoders is read by the output thread in feed() under the output lock
-// and changed under that lock by API threads, never allocating under it (RealtimeList). The
-// engine serialises the changes with its API mutex. Encoder programs start and finish
-// outside the output lock.
+// and changed under that lock by API threads, never allocating under it (RealtimeList).
+// Additions (attach) are serialised by the engine's API mutex; removals only make room, so
+// they need the output lock alone. Encoder programs start and finish outside the output
+// lock.
 
 #include <cstdint>
 #include <memory>

@@ -38,6 +38,12 @@ struct ReadResult {
     bool ended = false;                   // the connection is over and nothing is left
 };
 
+// Sets the network library up once per process (open() does it too, on first use). Its
+// clean-up at exit runs after that of everything made before this call and before the rest:
+// the engine calls it as it is made, so the streams it closes at its own end still find
+// the library, and the library's state belongs to that thread rather than a passing one.
+bool prepareNetworkLibrary();
+
 class HttpStream {
 public:
     virtual ~HttpStream() = default;
