@@ -37,7 +37,7 @@
 
 namespace audio {
 
-class Stream : public std::enable_shared_from_this<Stream> {
+class Stream {
 public:
     struct Hooks {
         std::function<void()> markerAdded;  // wakes the dispatcher

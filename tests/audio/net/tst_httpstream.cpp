@@ -27,6 +27,25 @@ std::unique_ptr<HttpStream> openUrl(const std::string& url, std::string* error,
     return HttpStream::open(params, error);
 }
 
+// A reader waiting in read() on a thread of its own, as the decoder waits for data.
+class WaitingReader {
+public:
+    explicit WaitingReader(HttpStream& stream)
+        : m_thread([this, &stream] {
+              std::uint8_t buffer[100];
+              m_result = stream.read(buffer, sizeof buffer, 60s);
+              m_returned = true;
+          }) {}
+    ~WaitingReader() { m_thread.join(); }
+    bool returned() const { return m_returned; }
+    const ReadResult& result() const { return m_result; }  // once returned
+
+private:
+    ReadResult m_result;
+    std::atomic<bool> m_returned{false};
+    std::thread m_thread;  // last: it starts once the rest exists
+};
+
 std::string padded(std::string text) {
     text.resize((text.size() + 15) / 16 * 16, '\0');
     return text;
@@ -402,20 +421,15 @@ private slots:
         std::string error;
         auto quiet = openUrl(server.url("/quiet"), &error);
         QVERIFY2(quiet, error.c_str());
-        std::atomic<bool> readReturned{false};
-        ReadResult result;
-        std::thread reader([&] {
-            std::uint8_t buffer[100];
-            result = quiet->read(buffer, sizeof buffer, 60s);
-            readReturned = true;
-        });
-        QTest::qWait(100);
-        QVERIFY(!readReturned);
-        quiet->close();
-        QTRY_VERIFY_WITH_TIMEOUT(readReturned, 5000);
-        reader.join();
-        QVERIFY(result.ended);
-        QCOMPARE(result.bytes, std::size_t(0));
+        {
+            WaitingReader reader(*quiet);
+            QTest::qWait(100);
+            QVERIFY(!reader.returned());
+            quiet->close();
+            QTRY_VERIFY_WITH_TIMEOUT(reader.returned(), 5000);
+            QVERIFY(reader.result().ended);
+            QCOMPARE(reader.result().bytes, std::size_t(0));
+        }
 
         auto flood = openUrl(server.url("/flood"), &error);
         QVERIFY2(flood, error.c_str());
@@ -467,17 +481,12 @@ private slots:
         auto streamCancel = std::make_shared<Cancellation>();
         auto quiet = openWith("/quiet", streamCancel, &error);
         QVERIFY2(quiet, error.c_str());
-        std::atomic<bool> readReturned{false};
-        ReadResult result;
-        std::thread reader([&] {
-            std::uint8_t buffer[100];
-            result = quiet->read(buffer, sizeof buffer, 60s);
-            readReturned = true;
-        });
-        streamCancel->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(readReturned, 5000);
-        reader.join();
-        QVERIFY(result.ended);
+        {
+            WaitingReader reader(*quiet);
+            streamCancel->cancel();
+            QTRY_VERIFY_WITH_TIMEOUT(reader.returned(), 5000);
+            QVERIFY(reader.result().ended);
+        }
         quiet.reset();
         QTRY_COMPARE(server.openConnections(), std::size_t(0));
     }
