@@ -10,8 +10,10 @@
 // - The output lock (a device's output's) guards what the output thread reads: its mix, each
 //   stream's playback state, timeline pieces and encoder list. Nothing allocates or frees
 //   memory while holding it for another thread (see realtimelist.h).
-// - Lock order: m_apiMutex, then the output lock, then the leaf locks (a timeline's, an
-//   encoder's ring is lock-free).
+// - Lock order: m_apiMutex, then the output lock, then a timeline's firing lock. The other
+//   locks (a timeline's marker lock, an effect chain's, the options', the openings' and their
+//   cancellations') are never taken under the output lock; release() cancels the openings
+//   under m_apiMutex.
 // - Stream creation may take long on any thread (a server that does not answer): release()
 //   and the engine's end abandon the openings in progress, which then return 0 at once.
 // - The dispatcher thread fires syncs (pollMarkers): markers reached by what is heard, and

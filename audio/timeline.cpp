@@ -1,4 +1,5 @@
-// Threads and locks: see timeline.h (output lock for what was heard, m_lock for markers).
+// Threads and locks: see timeline.h (output lock for what was heard, m_lock for markers,
+// m_firingLock for the sync being fired).
 #include "audio/timeline.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ std::uint64_t HeardTimeline::heardFrame(std::uint64_t outputPosition) const {
 
 std::uint64_t HeardTimeline::cutFrameLocked() const {
     {
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_firingLock);
         if (m_firing && m_firing->thread == std::this_thread::get_id()) return m_firing->frame;
     }
     return heardFrame(m_output.heardFrames());
@@ -148,12 +149,15 @@ std::optional<std::chrono::milliseconds> HeardTimeline::dispatch(Handle channel,
         {
             std::lock_guard lock(m_lock);
             m_tags = std::move(marker.text);
-            m_firing = Firing{std::this_thread::get_id(), marker.frame};
             syncs = m_syncs;
+        }
+        {
+            std::lock_guard lock(m_firingLock);
+            m_firing = Firing{std::this_thread::get_id(), marker.frame};
         }
         for (const Sync& s : syncs)
             if (s.proc) s.proc(s.handle, channel, 0, s.user);
-        std::lock_guard lock(m_lock);
+        std::lock_guard lock(m_firingLock);
         m_firing.reset();
     }
     const auto pending = nextMarkerFrame();

@@ -8,15 +8,15 @@
 // Threads and locks:
 // - Output lock (the stream's output's): m_spans, m_spanCount, m_spanNext, m_history and
 //   m_taken. The output thread writes them in took(); every reader holds the lock too.
-// - m_lock: m_markers, m_openingBlock, m_firstArrived, m_tags, m_syncs and m_firing. The
-//   decoder thread adds markers, the network thread offers the stream's first block, the
-//   dispatcher thread takes the due markers and fires their syncs, API threads add syncs
-//   and read the tags. It is a leaf: taken after the output lock, never before it, and never
-//   held while a sync runs.
-// - While the dispatcher thread fires a marker's syncs, m_firing holds that thread and the
-//   marker's frame: an encoder started or stopped from inside the sync cuts exactly at the
-//   block (cutFrameLocked), however far the output has gone meanwhile. Other threads cut at
-//   the frame being heard.
+// - m_lock: m_markers, m_openingBlock, m_firstArrived, m_tags and m_syncs. The decoder
+//   thread adds markers, the network thread offers the stream's first block, the dispatcher
+//   thread takes the due markers and fires their syncs, API threads add syncs and read the
+//   tags. Never held with the output lock, nor while a sync runs.
+// - m_firingLock: m_firing. While the dispatcher thread fires a marker's syncs, m_firing
+//   holds that thread and the marker's frame: an encoder started or stopped from inside the
+//   sync cuts exactly at the block (cutFrameLocked), however far the output has gone
+//   meanwhile; other threads cut at the frame being heard. It is taken under the output lock
+//   and its holders never allocate, so the output thread never waits behind an allocation.
 
 #include <algorithm>
 #include <array>
@@ -130,6 +130,9 @@ private:
     bool m_firstArrived = false;
     std::optional<std::string> m_tags;
     std::vector<Sync> m_syncs;
+
+    // m_firingLock.
+    mutable std::mutex m_firingLock;
     std::optional<Firing> m_firing;
 };
 
