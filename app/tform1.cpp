@@ -29,6 +29,7 @@
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
 #include "app/pages/updatespage.h"
+#include "app/paintbox.h"
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "lists/favourites.h"
@@ -36,6 +37,7 @@
 #include "lists/searchservices.h"
 #include "lists/tracksearch.h"
 #include "playback/player.h"
+#include "video/tformplayer.h"
 #include "stations/genres.h"
 #include "updates/tform3.h"
 
@@ -156,9 +158,8 @@ void TForm1::buildTimers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
     connect(Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
-    // The spectrum frames join with the spectrum painter; the timer runs from the start all
-    // the same, as the painter expects.
-    for (QTimer* timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
+    // Timer3 belongs to the spectrum display, which runs it while the display can be seen.
+    for (QTimer* timer : {Timer1, Timer2, Timer4, Timer5})
         timer->start();
 }
 
@@ -237,6 +238,7 @@ void TForm1::connectControls() {
         hideToTray();
     });
     connect(m_schedule, &scheduler::Schedule::timedStart, m_player, &playback::Player::timedStart);
+    connect(c->sButton11, &QPushButton::clicked, this, &TForm1::sButton11Click);
     connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, &TForm1::sButton6Click);
@@ -252,6 +254,7 @@ void TForm1::connectControls() {
     connect(own->ValueListEditor1, &QTableWidget::cellDoubleClicked, this, &TForm1::ValueListEditor1DblClick);
     connect(own->ValueListEditor1, &QTableWidget::currentCellChanged, m_ownStations,
             &lists::MyStations::setCurrentRow);
+    connectSound();
 }
 
 void TForm1::N1Click() {
@@ -284,6 +287,10 @@ void TForm1::sButton10Click() {
     m_timerWindow->move(pos() + QPoint(80, 80));
     m_timerWindow->show();
     m_timerWindow->raise();
+}
+
+void TForm1::sButton11Click() {
+    if (m_videoPlayer) m_videoPlayer->showFrom(this);
 }
 
 void TForm1::sButton15Click() {
@@ -328,6 +335,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_control->Label2 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         Label2Click();
+    if (watched == m_control->PaintBox1 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateSpectrumShown();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -340,6 +349,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateSpectrumShown();
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
     // Without a notification area a hidden window could not be brought back, so it is then

@@ -5,9 +5,10 @@
 // given names forward to it. This class wires the connections in one place (tform1.cpp),
 // mirrors the player's state into the controls (tform1state.cpp), runs the start-up
 // (tform1startup.cpp), the genre lists (tform1genres.cpp), the tuner's handlers
-// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp), the lists' handlers and
-// their display (tform1lists.cpp; the controllers of lists/ own favourites, own stations and
-// the search) and the destroy step (tform1shutdown.cpp).
+// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp), the equalizer presets and
+// the spectrum display (tform1sound.cpp), the lists' handlers and their display
+// (tform1lists.cpp; the controllers of lists/ own favourites, own stations and the search)
+// and the destroy step (tform1shutdown.cpp).
 
 #include <QDialog>
 #include <QPointer>
@@ -34,6 +35,7 @@ class QTabWidget;
 class QTimer;
 class SettingsPage;
 class TForm3;
+class TFormPlayer;
 class UpdatesPage;
 namespace lists {
 class Favourites;
@@ -43,6 +45,10 @@ class TrackSearch;
 namespace playback {
 class Player;
 class Tuner;
+}
+namespace sound {
+class Equalizer;
+class SpectrumView;
 }
 
 class TForm1 : public QWidget {
@@ -79,6 +85,7 @@ public:
     void setAboutBox(QDialog* aboutBox) { m_aboutBox = aboutBox; }
     void setTimerWindow(QWidget* timerWindow) { m_timerWindow = timerWindow; }
     void setChatWindow(QWidget* chatWindow) { m_chatWindow = chatWindow; }
+    void setVideoPlayer(TFormPlayer* videoPlayer) { m_videoPlayer = videoPlayer; }
 
     const settings::Hosts& hosts() const { return m_hosts; }
     // The player: the playing state and its sequences; its tuner makes every engine call.
@@ -86,6 +93,8 @@ public:
     playback::Tuner* tuner() const;
     // The daily schedule that Timer1 drives; the timer dialog pushes its values into it.
     scheduler::Schedule* schedule() const { return m_schedule; }
+    // The spectrum display's controller: its clock, painter and colours.
+    sound::SpectrumView* spectrum() const { return m_spectrum; }
     // The lists: favourites, "Мои станции", the title search.
     lists::Favourites* favourites() const { return m_favourites; }
     lists::MyStations* ownStations() const { return m_ownStations; }
@@ -103,6 +112,7 @@ public:
     void N4Click();  // about box
     void sButton16Click();  // chat window
     void sButton10Click();  // timer window
+    void sButton11Click();  // video player
     void sButton15Click();  // update window
     // Genres: the filter menu, "ВСЕ СТАНЦИИ", one genre list shown, a choice in a genre list.
     void sSpeedButton6Click();
@@ -129,6 +139,12 @@ public:
     // Equalizer and balance on the current stream.
     void bandChange(int band);
     void sTrackBar13Change();
+    // Presets and the own preset (the equalizer page); the spectrum display and its colours.
+    void sComboBox5Change();
+    void sButton5Click();
+    void PaintBox1Click();
+    void sButton7Click();
+    void sButton8Click();
     // The record control back to idle, the stream's encoders stopped.
     void EndRecording();
     // Now-playing title: what a refresh read goes to the label, tray tooltip and balloon.
@@ -182,18 +198,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Spectrum settings kept until the painter takes them over: colours in the stored colour
-    // code (blue * 65536 + green * 256 + red, or 0xFF0000nn for system colour nn).
-    struct SpectrumSettings {
-        int background = 0;
-        int columns = 0;
-        int style = 0;
-    };
-
     void buildMenus();
     void buildTimers();
     void buildTray();
     void connectControls();
+    void connectSound();
+    // The spectrum draws only while PaintBox1 can be seen.
+    void updateSpectrumShown();
 
     void connectPlayer();
     void connectLists();
@@ -245,6 +256,8 @@ private:
 
     playback::Player* m_player;
     scheduler::Schedule* m_schedule;
+    sound::Equalizer* m_presets = nullptr;
+    sound::SpectrumView* m_spectrum = nullptr;
     std::unique_ptr<ListDialogs> m_listDialogs;
     lists::MyStations* m_ownStations;
     lists::Favourites* m_favourites;
@@ -257,10 +270,10 @@ private:
 
     settings::IniFile m_config;
     settings::Hosts m_hosts;
-    SpectrumSettings m_spectrum;
 
     QPointer<QDialog> m_aboutBox;
     QPointer<QWidget> m_timerWindow;
     QPointer<QWidget> m_chatWindow;
     QPointer<TForm3> m_form3;
+    TFormPlayer* m_videoPlayer = nullptr;
 };

@@ -34,17 +34,12 @@
 #include "lists/searchservices.h"
 #include "lists/tracksearch.h"
 #include "playback/player.h"
+#include "sound/spectrumview.h"
 #include "updates/updatecheck.h"
 
 namespace config = settings::config;
 
 namespace {
-
-// The painter's first settings: mode 1 (bars), columns light sky blue, background system
-// colour 21 (the darkest shadow); the stored settings replace them.
-constexpr int kSpectrumBars = 1;
-constexpr int kSpectrumColumnsColour = 0x00F0CAA6;
-constexpr int kSpectrumBackgroundColour = int(0xFF000015u);
 
 bool onSomeScreen(const QRect& frame) {
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -115,9 +110,8 @@ void TForm1::resetControls() {
 }
 
 void TForm1::createSpectrumPainter() {
-    m_spectrum = {kSpectrumBackgroundColour, kSpectrumColumnsColour, kSpectrumBars};
-    // The spectrum painter joins here: it is created for PaintBox1 with these settings and
-    // clears the box.
+    // The painter has its first settings since connectSound(); the box shows its background.
+    m_spectrum->clear();
 }
 
 void TForm1::LoadIniFiles() {
@@ -172,7 +166,7 @@ void TForm1::restoreSettings() {
 
     s->sCheckBox1->setChecked(p.autoplay);
     s->sTrackBar2->setValue(p.transparency);
-    m_spectrum = {p.spectrumBackground, p.spectrumColumns, p.spectrumStyle};
+    m_spectrum->restore(p.spectrumBackground, p.spectrumColumns, p.spectrumStyle);
     s->sDirectoryEdit1->setText(p.recordingFolder);
     m_chat->sEdit2->setText(p.nickname);
 

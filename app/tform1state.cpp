@@ -122,10 +122,4 @@ void TForm1::connectPlayer() {
     connect(m_player, &playback::Player::songHeard, this, &TForm1::SongChangeProc);
     connect(m_player, &playback::Player::reconnecting, this,
             [this] { showTitleText(QString::fromUtf8(playback::kReconnectingText)); });
-    connect(m_player, &playback::Player::spectrumClock, this, [this](bool running) {
-        if (!running)
-            Timer3->stop();
-        else if (!Timer3->isActive())
-            Timer3->start();
-    });
 }
