@@ -1,12 +1,13 @@
 // Titles inside the stream's own data: the comment header of every link of chained Ogg
 // Vorbis, Opus and FLAC made by ffmpeg, found at every way the network may cut the body and
 // placed before that link's audio; native FLAC; timed ID3 in a transport stream; ID3v2 and
-// Vorbis comment fields in their encodings.
+// Vorbis comment fields in their encodings; HLS playlists.
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "audio/net/hlsplaylist.h"
 #include "audio/net/songtags.h"
 #include "audio/net/streamtags.h"
 
@@ -265,6 +266,43 @@ private slots:
         // The block the title rule reads: no ";" inside, no control characters.
         QCOMPARE(streamTitleBlock({"A;B", "T\nU"}), std::string("StreamTitle='A,B - T U';"));
         QCOMPARE(streamTitleBlock({"", "T"}), std::string("StreamTitle='T';"));
+    }
+
+    void hlsPlaylists() {
+        QVERIFY(!isHlsPlaylist("#EXTM3U\n#EXTINF:-1,Radio\nhttp://a/stream\n"));
+        QVERIFY(isHlsPlaylist("\xEF\xBB\xBF#EXTM3U\r\n#EXT-X-TARGETDURATION:4\r\n"));
+
+        const HlsPlaylist master = parseHlsPlaylist(
+            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360,CODECS=\"avc1.4d401e,mp4a.40.2\"\nvideo.m3u8\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=64000,CODECS=\"mp4a.40.5\"\nlow.m3u8\n"
+            "#EXT-X-STREAM-INF:CODECS=\"mp4a.40.2\",BANDWIDTH=128000\nhigh.m3u8\n");
+        QVERIFY(master.master);
+        QCOMPARE(master.variants.size(), std::size_t(3));
+        QCOMPARE(chooseVariant(master.variants)->uri, std::string("high.m3u8"));
+        const HlsPlaylist videoOnly = parseHlsPlaylist(
+            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640x360\nbig.m3u8\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=320x180\nsmall.m3u8\n");
+        QCOMPARE(chooseVariant(videoOnly.variants)->uri, std::string("small.m3u8"));
+        QVERIFY(!chooseVariant({}));
+
+        const HlsPlaylist live = parseHlsPlaylist(
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:4\n#EXT-X-MEDIA-SEQUENCE:120\n"
+            "#EXTINF:4.000,\nseg120.ts\n\n#EXTINF:3.5,title\nhttp://cdn.test/seg121.ts\n#EXTINF:4,\r\nseg122.ts");
+        QVERIFY(!live.master);
+        QCOMPARE(live.targetDuration, 4.0);
+        QCOMPARE(live.segments.size(), std::size_t(3));
+        QCOMPARE(live.segments[0].sequence, std::uint64_t(120));
+        QCOMPARE(live.segments[1].uri, std::string("http://cdn.test/seg121.ts"));
+        QCOMPARE(live.segments[1].duration, 3.5);
+        QCOMPARE(live.segments[2].sequence, std::uint64_t(122));
+        QVERIFY(!live.ended && !live.encrypted && !live.byteRanges);
+
+        const HlsPlaylist vod = parseHlsPlaylist(
+            "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MAP:URI=\"init.mp4\"\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n"
+            "#EXTINF:6,\n#EXT-X-BYTERANGE:1000@0\nall.m4s\n#EXT-X-ENDLIST\n");
+        QVERIFY(vod.ended && vod.encrypted && vod.byteRanges);
+        QCOMPARE(vod.initUri, std::string("init.mp4"));
+        QCOMPARE(vod.segments.front().sequence, std::uint64_t(0));
     }
 
 private:
