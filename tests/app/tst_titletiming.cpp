@@ -28,6 +28,7 @@
 #include "app/tform1.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
+#include "fixtures/toneanalysis.h"
 #include "stations/catalog.h"
 #include "tests/audio/net/hostileserver.h"
 
@@ -79,30 +80,6 @@ QByteArray encodedSegments(const QString& folder) {
         return {};
     QFile mp3(out);
     return mp3.open(QIODevice::ReadOnly) ? mp3.readAll() : QByteArray();
-}
-
-// The frames of a recording where the sound starts or stops for longer than a dropout,
-// in order; "sound" is above a third of the recording's peak.
-std::vector<std::size_t> heardChanges(const std::vector<float>& heard) {
-    float peak = 0;
-    for (float s : heard)
-        peak = std::max(peak, std::fabs(s));
-    const float threshold = peak / 3;
-    std::vector<std::size_t> changes;
-    std::optional<std::size_t> lastLoud;
-    for (std::size_t frame = 0; frame * 2 + 1 < heard.size(); ++frame) {
-        if (std::fabs(heard[frame * 2]) <= threshold && std::fabs(heard[frame * 2 + 1]) <= threshold)
-            continue;
-        if (!lastLoud || frame - *lastLoud > kMergeFrames) {
-            if (lastLoud)
-                changes.push_back(*lastLoud + 1);
-            changes.push_back(frame);
-        }
-        lastLoud = frame;
-    }
-    if (lastLoud && heard.size() / 2 - *lastLoud > kMergeFrames)
-        changes.push_back(*lastLoud + 1);
-    return changes;
 }
 
 }  // namespace
@@ -188,7 +165,7 @@ void TestTitleTiming::titleFollowsTheSongHeard() {
         // Done once the last title was shown and the last change heard, each well in the past.
         if (!shownAt.contains(last) || double(clock.elapsed()) < shownAt[last] + 1500)
             continue;
-        const std::vector<std::size_t> soFarChanges = heardChanges(soFar);
+        const std::vector<std::size_t> soFarChanges = fixtures::soundChanges(soFar, kMergeFrames);
         if (soFarChanges.size() >= std::size_t(last)
             && frames - double(soFarChanges[std::size_t(last - 1)]) > 1.5 * kOutputRate)
             break;
@@ -199,7 +176,7 @@ void TestTitleTiming::titleFollowsTheSongHeard() {
     const std::vector<float> heard = recorder.stop();
     server.stop();
 
-    const std::vector<std::size_t> changes = heardChanges(heard);
+    const std::vector<std::size_t> changes = fixtures::soundChanges(heard, kMergeFrames);
     QVERIFY2(changes.size() >= std::size_t(last),
              qPrintable(QStringLiteral("%1 changes heard, %2 expected").arg(changes.size()).arg(last)));
     QVERIFY(origin.has_value());
