@@ -235,7 +235,11 @@ void HlsStream::run() {
             transfer.reset();
             if (!copied) break;
         }
-        if (m_closing || m_ended) break;
+        if (m_closing) break;
+        if (m_ended) {
+            m_complete = true;
+            break;
+        }
 
         // A playlist that brought nothing new is asked again sooner.
         if (!waitUntil(lastReload + (fresh ? target : target / 2))) break;
@@ -252,7 +256,7 @@ void HlsStream::run() {
         fresh = takeSegments(playlist);
         if (fresh) {
             lastNew = Clock::now();
-        } else if (m_ended || Clock::now() - lastNew > stallLimit) {
+        } else if (!m_ended && Clock::now() - lastNew > stallLimit) {
             break;
         }
     }

@@ -11,7 +11,7 @@
 // close() may come from any thread: it cancels the transfer under way (through the stream's
 // own cancellation), closes the buffer, wakes the wait for the next playlist and joins the
 // thread. m_contentType is set before the thread starts and only read afterwards; m_wakeMutex
-// guards the wait; m_done and m_closing are atomics.
+// guards the wait; m_done, m_complete and m_closing are atomics.
 
 #include <atomic>
 #include <condition_variable>
@@ -48,7 +48,11 @@ public:
     ReadResult read(std::uint8_t* dst, std::size_t capacity, std::chrono::milliseconds wait) override;
     std::size_t buffered() const override { return m_buffer.buffered(); }
     std::size_t capacity() const override { return m_buffer.capacity(); }
-    bool connectionEnded() const override { return m_done; }
+    // A finished playlist (#EXT-X-ENDLIST) ends with the last of its audio read, as a stream
+    // ends at its end; a live one that stalls or fails ends at once, bytes left or not.
+    bool connectionEnded() const override {
+        return m_done && !(m_complete && m_buffer.buffered() > 0);
+    }
     // "content-type": what the segments are (told from their first bytes, since servers
     // label them loosely); other headers are those of the first segment's answer.
     std::string header(const std::string& lowerName) const override;
@@ -100,6 +104,7 @@ private:
 
     std::string m_contentType;
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_complete{false};  // every segment of a finished playlist is in
     std::atomic<bool> m_closing{false};
 };
 

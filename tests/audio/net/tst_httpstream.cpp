@@ -529,8 +529,12 @@ private slots:
         auto stream = openUrl(server.url("/hls/master.m3u8"), &error);
         QVERIFY2(stream, error.c_str());
         QCOMPARE(stream->header("content-type"), std::string("audio/aac"));
+        // A finished playlist whose audio is all in is not over while audio is left to read.
+        QTRY_COMPARE(stream->buffered(), 2 * segment('a').size());
+        QVERIFY(!stream->connectionEnded());
         const nettest::Drained out = nettest::drain(*stream, kDrainLimit);
         QVERIFY(out.ended);
+        QVERIFY(stream->connectionEnded());
         QCOMPARE(out.audio, segment('a') + segment('c'));
         QCOMPARE(out.blocks.size(), std::size_t(1));
         QCOMPARE(out.blocks[0].first, std::size_t(0));
