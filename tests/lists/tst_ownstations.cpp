@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +29,7 @@
 #include "fixtures/processes.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
+#include "fixtures/heardtitles.h"
 #include "fixtures/toneanalysis.h"
 #include "httpfolder.h"
 #include "playback/player.h"
@@ -277,41 +277,14 @@ void TestOwnStations::chainedOggTitlesWhenHeard() {
     // The first link's title comes with the stream: it describes it from its start.
     QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("Song 0"), kHearTimeoutMs);
 
-    // Recorded frame k was heard at origin + k / rate; the least (time - frames / rate) over
-    // the polls is the one least delayed by the recorder.
-    std::optional<double> origin;
     const int last = kLinks - 1;
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < (kLinks * kLinkSeconds + 15) * 1000) {
-        QTest::qWait(300);
-        const std::vector<float> soFar = recorder.snapshot();
-        const double frames = double(soFar.size() / 2);
-        const double candidate = double(clock.nsecsElapsed()) / 1e6 - frames / kOutputRate * 1000;
-        if (!origin || candidate < *origin)
-            origin = candidate;
-        if (!shownAt.contains(last) || double(clock.elapsed()) < shownAt[last] + 1500)
-            continue;
-        const std::vector<std::size_t> changes = fixtures::soundChanges(soFar, kMergeFrames);
-        if (changes.size() >= std::size_t(last) && frames - double(changes[std::size_t(last - 1)]) > 1.5 * kOutputRate)
-            break;
-    }
+    const std::optional<double> origin =
+        fixtures::followHeardSongs(recorder, clock, shownAt, last, kMergeFrames, (kLinks * kLinkSeconds + 15) * 1000);
     m_form1.reset();
     const std::vector<float> heard = recorder.stop();
     server.stop();
 
-    const std::vector<std::size_t> changes = fixtures::soundChanges(heard, kMergeFrames);
-    QVERIFY2(changes.size() >= std::size_t(last),
-             qPrintable(QStringLiteral("%1 changes heard, %2 expected").arg(changes.size()).arg(last)));
-    QVERIFY(origin.has_value());
-    for (int song = 1; song <= last; ++song) {
-        QVERIFY2(shownAt.contains(song), qPrintable(QStringLiteral("\"Song %1\" never shown").arg(song)));
-        const double heardAt = *origin + double(changes[std::size_t(song - 1)]) / kOutputRate * 1000;
-        const double error = shownAt[song] - heardAt;
-        QVERIFY2(std::fabs(error) <= kToleranceMs,
-                 qPrintable(QStringLiteral("Song %1 shown %2 ms from when it was heard").arg(song).arg(error, 0, 'f', 0)));
-        qInfo("Song %d: shown %+.0f ms from when it was heard", song, error);
-    }
+    fixtures::checkSongsShownWhenHeard(heard, origin, shownAt, last, kMergeFrames, kToleranceMs);
 }
 
 QTEST_MAIN(TestOwnStations)
