@@ -25,17 +25,17 @@
 #include "app/pages/controlpage.h"
 #include "app/pages/mystationspage.h"
 #include "app/tform1.h"
+#include "fixtures/heardtitles.h"
 #include "fixtures/icecastserver.h"
 #include "fixtures/processes.h"
 #include "fixtures/pulseserver.h"
+#include "fixtures/sinklistener.h"
 #include "fixtures/sinkrecorder.h"
-#include "fixtures/heardtitles.h"
 #include "fixtures/toneanalysis.h"
 #include "httpfolder.h"
 #include "playback/player.h"
 #include "settings/paths.h"
 #include "tests/audio/net/hostileserver.h"
-#include "tests/playback/sinklistener.h"
 
 namespace {
 
