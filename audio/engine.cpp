@@ -583,6 +583,20 @@ public:
         return true;
     }
 
+    Activity encoderActivity(Handle h) {
+        std::lock_guard api(m_apiMutex);
+        std::vector<Handle> encoders{h};
+        if (m_table.find(h, HandleKind::Stream)) {
+            const auto of = m_encodersOf.find(h);
+            encoders = of != m_encodersOf.end() ? of->second : std::vector<Handle>{};
+        }
+        for (Handle e : encoders) {
+            auto entry = m_table.get<EncoderEntry>(e, HandleKind::Encoder);
+            if (entry && entry->encoder->running()) return Activity::Playing;
+        }
+        return Activity::Stopped;
+    }
+
     std::uint64_t droppedFrames(Handle h) {
         std::lock_guard api(m_apiMutex);
         auto entry = m_table.get<EncoderEntry>(h, HandleKind::Encoder);
@@ -682,5 +696,6 @@ bool encodeStop(Handle handle) { return Engine::instance().encodeStop(handle); }
 std::uint64_t encodeDroppedFrames(Handle encoder) {
     return Engine::instance().droppedFrames(encoder);
 }
+Activity encodeIsActive(Handle handle) { return Engine::instance().encoderActivity(handle); }
 
 }  // namespace audio

@@ -31,7 +31,8 @@ TrackTags trackTags(const QString& title, const QString& channelName, const QDat
 // standard input) and the MP3 file's absolute path. Every value is an argument of its own,
 // so no text of a title can add one. The encoder takes the argument after a tag option as
 // its value whatever it holds ("--help" as a title is a title), and reads the values in its
-// locale's character set; --id3v2-utf16 keeps every script in the tag, --id3v2-only leaves out the
+// locale's character set, UTF-8 whatever ours is (the engine starts encoders so);
+// --id3v2-utf16 keeps every script in the tag, --id3v2-only leaves out the
 // ID3v1 tag that could only hold Latin-1. Empty values are left out.
 std::vector<std::string> encoderCommand(const QString& program, int qualityIndex,
                                         const TrackTags& tags, const QString& mp3Path);
