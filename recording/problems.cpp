@@ -40,6 +40,11 @@ QString problemText(Problem problem, const QString& detail, int error) {
                 .arg(detail);
         case Problem::NoStream:
             return QStringLiteral("Запись не идёт: сейчас нет потока для записи.");
+        case Problem::EncoderStopped:
+            return QStringLiteral(
+                       "Запись остановлена: файл «%1» не удалось дописать (%2). "
+                       "Воспроизведение продолжается.")
+                .arg(detail, reason(error));
     }
     return QString();
 }

@@ -10,6 +10,7 @@ enum class Problem {
     FolderUnwritable,  // the channel folder or the file cannot be made there
     NoEncoder,         // the encoder program does not start
     NoStream,          // nothing plays that could be recorded
+    EncoderStopped,    // the encoder ended while recording: its file could not be written
 };
 
 // The message box text. `detail` is the folder, file or program the message is about;

@@ -1,11 +1,16 @@
 #include "recording/recorder.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "playback/tuner.h"
@@ -19,6 +24,22 @@ Q_LOGGING_CATEGORY(lcRecording, "radio.recording")
 
 // The encoder ends with its stream; its command line is UTF-8 text.
 constexpr std::uint32_t kEncodeFlags = audio::kEncodeAutoFree | audio::kEncodeUnicode;
+// How soon a recording that writes nothing any more (a full disk) is noticed.
+constexpr int kEncoderWatchMs = 1000;
+// Less free space than this in the folder is a full disk.
+constexpr quint64 kFullDiskBytes = 1024 * 1024;
+
+// Why the encoder of a file in `folder` could not go on, as an errno; 0 when the folder
+// shows no cause (the program was ended by a signal, or failed otherwise).
+int writeFailure(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    struct statvfs disk {};
+    if (::statvfs(path.constData(), &disk) == 0 &&
+        quint64(disk.f_bavail) * disk.f_frsize < kFullDiskBytes)
+        return ENOSPC;
+    if (::access(path.constData(), W_OK) != 0) return errno;
+    return 0;
+}
 
 }  // namespace
 
@@ -26,7 +47,10 @@ Recorder::Recorder(playback::Player* player, QString encoderProgram, QObject* pa
     : QObject(parent),
       m_player(player),
       m_program(std::move(encoderProgram)),
+      m_encoderWatch(new QTimer(this)),
       m_cutPauseTimer(new QTimer(this)) {
+    m_encoderWatch->setInterval(kEncoderWatchMs);
+    connect(m_encoderWatch, &QTimer::timeout, this, &Recorder::watchEncoder);
     m_cutPauseTimer->setSingleShot(true);
     // A coarse timer may be a twentieth of the pause late.
     m_cutPauseTimer->setTimerType(Qt::PreciseTimer);
@@ -112,6 +136,7 @@ std::optional<Recorder::Failure> Recorder::beginFile(const QString& title, bool 
     m_stream = stream;
     m_file = file.path;
     m_fileTitle = title;
+    m_encoderWatch->start();
     if (fromStream) listTitle(folder, title);
     emit fileStarted(file.path);
     return std::nullopt;
@@ -161,6 +186,7 @@ void Recorder::cutNow(const QString& title) {
     // A recording ended during the pause stays ended (forget() stopped the pause).
     if (!isRecording()) return;
     m_player->tuner()->endRecording();
+    m_encoderWatch->stop();
     m_file.clear();
     m_fileTitle.clear();
     const std::optional<Failure> failure = beginFile(title, true);
@@ -202,6 +228,14 @@ void Recorder::streamLost() {
     if (isRecording() && m_stream != 0 && m_player->stream() != m_stream) m_player->endRecording();
 }
 
+void Recorder::watchEncoder() {
+    if (m_file.isEmpty() || !isRecording() || m_player->stream() != m_stream) return;
+    if (audio::encodeIsActive(m_stream) != audio::Activity::Stopped) return;
+    // What was written so far stays: the file ends where the encoder stopped.
+    const QString file = m_file;
+    giveUp({Problem::EncoderStopped, file, writeFailure(QFileInfo(file).path())});
+}
+
 void Recorder::giveUp(const Failure& failure) {
     m_player->endRecording();
     report(failure);
@@ -212,6 +246,7 @@ void Recorder::report(const Failure& failure) {
 }
 
 void Recorder::forget() {
+    m_encoderWatch->stop();
     m_cutPauseTimer->stop();
     m_cutTitle.reset();
     m_nextCut.reset();

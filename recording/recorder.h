@@ -85,6 +85,8 @@ private:
     // The cut's steps after its pause: the old file finished, the new one begun.
     void cutNow(const QString& title);
     void cutPauseOver();
+    // The encoder of the file being written stopped by itself: the recording ends.
+    void watchEncoder();
     void followState(const playback::PlayState& state);
     void streamArrived();
     void streamLost();
@@ -116,6 +118,9 @@ private:
     bool m_waitingForStream = false;
     QString m_file;
     QString m_fileTitle;
+
+    // Looks now and then whether the encoder still writes.
+    QTimer* m_encoderWatch;
 
     // The cut waiting out its pause, and the newest song change that came meanwhile (its cut
     // follows, as the next song change's work comes after the one under way).

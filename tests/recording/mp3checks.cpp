@@ -26,22 +26,34 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
     return process.readAllStandardOutput();
 }
 
+std::optional<QByteArray> decode(const QString& path, QByteArray* errors) {
+    return run(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
+                QStringLiteral("f32le"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-")},
+               errors);
+}
+
+std::vector<float> samplesOf(const QByteArray& raw) {
+    std::vector<float> samples(std::size_t(raw.size()) / sizeof(float));
+    if (!samples.empty())
+        std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
+    return samples;
+}
+
 }  // namespace
 
 std::optional<std::vector<float>> decodeCleanly(const QString& path) {
     QByteArray errors;
-    const auto raw =
-        run(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
-             QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
-             QStringLiteral("f32le"), QStringLiteral("-ar"), QStringLiteral("44100"),
-             QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-")},
-            &errors);
+    const auto raw = decode(path, &errors);
     if (!raw || !errors.trimmed().isEmpty()) return std::nullopt;
-    std::vector<float> samples(std::size_t(raw->size()) / sizeof(float));
-    if (!samples.empty())
-        std::memcpy(samples.data(), raw->constData(), samples.size() * sizeof(float));
-    return samples;
+    return samplesOf(*raw);
+}
+
+std::vector<float> decodeWhatThereIs(const QString& path) {
+    QByteArray errors;
+    return samplesOf(decode(path, &errors).value_or(QByteArray()));
 }
 
 QMap<QString, QString> tags(const QString& path) {

@@ -13,6 +13,8 @@ namespace mp3checks {
 // delay and padding taken off by its LAME header); nullopt when ffmpeg reports any error,
 // so a file cut short or broken inside does not pass.
 std::optional<std::vector<float>> decodeCleanly(const QString& path);
+// What ffmpeg can decode of a file that may end in the middle of a frame.
+std::vector<float> decodeWhatThereIs(const QString& path);
 
 // The format tags ffprobe reads ("title", "artist", "album", "date" …).
 QMap<QString, QString> tags(const QString& path);

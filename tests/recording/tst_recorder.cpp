@@ -2,6 +2,8 @@
 // resources/recording link), stations on a loopback Icecast server and a station of our own
 // whose tone changes with its title, heard through a private PulseAudio daemon's null sink.
 
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include "fixtures/icecastserver.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
+#include "fixtures/toneanalysis.h"
 #include "playback/player.h"
 #include "playback/tuner.h"
 #include "recording/names.h"
@@ -82,6 +85,8 @@ private slots:
     void clickWhileTheStreamOpens();
     void hostileTitlesStayInTheFolder_data();
     void hostileTitlesStayInTheFolder();
+    void failureEndsTheRecordingWithAMessage_data();
+    void failureEndsTheRecordingWithAMessage();
 
 private:
     // Plays `url` as a station of "Мои станции" and waits until `title` is heard on it.
@@ -189,6 +194,7 @@ void TestRecorder::emptyFolderField() {
     m_recorder->sButton3Click();
     QVERIFY(m_recorder->isRecording());
     const QString file = m_recorder->currentFile();
+    QTest::qWait(1000);
     m_recorder->setFolder(QString());
     m_recorder->sButton3Click();
     QVERIFY(!m_recorder->isRecording());
@@ -430,6 +436,75 @@ void TestRecorder::hostileTitlesStayInTheFolder() {
                          QFileInfo(channel).fileName() + QStringLiteral(".txt")};
     expected.sort();
     QCOMPARE(entries(channel), expected);
+}
+
+void TestRecorder::failureEndsTheRecordingWithAMessage_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<Problem>("problem");
+    QTest::newRow("folder under a file") << QStringLiteral("file") << Problem::FolderUnwritable;
+    QTest::newRow("disk full during a song") << QStringLiteral("full") << Problem::EncoderStopped;
+    QTest::newRow("folder gone at a song change")
+        << QStringLiteral("gone") << Problem::FolderUnwritable;
+}
+
+void TestRecorder::failureEndsTheRecordingWithAMessage() {
+    QFETCH(QString, failure);
+    QFETCH(Problem, problem);
+    QVERIFY(m_icecast.setTitle(kMount, QStringLiteral("Сбой - Первая")));
+    QVERIFY(playUntilHeard(QStringLiteral("Сбой"), m_icecast.url(kMount),
+                           QStringLiteral("Сбой - Первая")));
+    const audio::Handle stream = m_player->stream();
+    QSignalSpy problems(m_recorder.get(), &Recorder::problem);
+
+    if (failure == QStringLiteral("file")) {
+        // A file stands where a folder of the path would go.
+        QFile blocker(m_folder->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        m_recorder->setFolder(blocker.fileName() + QStringLiteral("/Записи"));
+        m_recorder->sButton3Click();
+    } else if (failure == QStringLiteral("full")) {
+        // The encoder may write 16 KiB (a few seconds of the song), as on a disk that fills.
+        // Limits are inherited: set while the encoder starts, ours again right after. Root
+        // is held to a file size limit too; no core dump is written.
+        rlimit size{}, core{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &size), 0);
+        QCOMPARE(getrlimit(RLIMIT_CORE, &core), 0);
+        const rlimit small{16384, size.rlim_max};
+        const rlimit none{0, core.rlim_max};
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QCOMPARE(setrlimit(RLIMIT_CORE, &none), 0);
+        m_recorder->sButton3Click();
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &size), 0);
+        QCOMPARE(setrlimit(RLIMIT_CORE, &core), 0);
+        QVERIFY(m_recorder->isRecording());
+    } else {
+        // The folder goes away under the recording (a stick pulled out) and a file takes its
+        // place; the next song cannot be written there.
+        m_recorder->sButton3Click();
+        QVERIFY(m_recorder->isRecording());
+        // Once the encoder writes its file (before, the file would be gone for it too).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recorder->currentFile()).size() > 0, kHeardTimeoutMs);
+        const QString channel = m_folder->filePath(QStringLiteral("Сбой"));
+        QVERIFY(QDir(channel).removeRecursively());
+        QFile blocker(channel);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        QVERIFY(m_icecast.setTitle(kMount, QStringLiteral("Сбой - Вторая")));
+    }
+    const QString file = m_recorder->currentFile();
+    QTRY_COMPARE_WITH_TIMEOUT(problems.count(), 1, kHeardTimeoutMs);
+    QCOMPARE(problems[0][0].value<Problem>(), problem);
+    QVERIFY(!m_recorder->isRecording());
+    // Playback goes on, on the same stream.
+    QCOMPARE(m_player->stream(), stream);
+    QVERIFY(m_player->state().playing);
+
+    if (failure == QStringLiteral("full")) {
+        // The song up to the full disk stays in its file.
+        QVERIFY(problems[0][1].toString().contains(file));
+        const std::vector<float> kept = mp3checks::decodeWhatThereIs(file);
+        QVERIFY2(seconds(kept) > 0.5, qPrintable(QString::number(seconds(kept))));
+        QVERIFY(std::fabs(fixtures::dominantFrequency(kept, -1) - kMountHz) < 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecorder)
