@@ -11,6 +11,7 @@
 #include "app/buttonimages.h"
 #include "app/captions.h"
 #include "app/controls.h"
+#include "updates/version.h"
 
 using controls::named;
 
@@ -36,7 +37,7 @@ TAboutBox::TAboutBox(const QString& webHost, QWidget* parent)
 
     auto* icon = new QLabel(this);
     icon->setPixmap(programIcon().pixmap(64, 64));
-    const QString versionText = QStringLiteral("Версия программы: 4.9.1.0");
+    const QString versionText = QStringLiteral("Версия программы: ") + QLatin1String(updates::kOwnVersion);
     Version = named(new QLabel(versionText, this), QStringLiteral("Version"), versionText);
     Label1 = link(this, QStringLiteral("Label1"), QStringLiteral("Проверить обновления"));
     Label2 = link(this, QStringLiteral("Label2"), QStringLiteral("Написать разработчику"));

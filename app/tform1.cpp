@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,7 +14,6 @@
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,10 +28,13 @@
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
 #include "app/pages/updatespage.h"
+#include "app/paintbox.h"
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "playback/player.h"
+#include "video/tformplayer.h"
 #include "stations/genres.h"
+#include "updates/tform3.h"
 
 using controls::menuEntry;
 using controls::named;
@@ -50,6 +53,7 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_player(new playback::Player(this)),
+      m_schedule(new scheduler::Schedule(std::make_unique<scheduler::LogindPowerControl>(), this)),
       m_config(settings::filePath(QStringLiteral("Config.ini"))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
@@ -150,9 +154,8 @@ void TForm1::buildTimers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
     connect(Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
-    // The spectrum frames join with the spectrum painter; the timer runs from the start all
-    // the same, as the painter expects.
-    for (QTimer* timer : {Timer1, Timer2, Timer3, Timer4, Timer5})
+    // Timer3 belongs to the spectrum display, which runs it while the display can be seen.
+    for (QTimer* timer : {Timer1, Timer2, Timer4, Timer5})
         timer->start();
 }
 
@@ -223,10 +226,20 @@ void TForm1::connectControls() {
     connect(s->sComboBox3, &QComboBox::activated, this, &TForm1::sComboBox3Select);
     connect(s->sCheckBox5, &QCheckBox::toggled, this, &TForm1::sCheckBox5Click);
     connect(s->sButton10, &QPushButton::clicked, this, &TForm1::sButton10Click);
+    connect(m_schedule, &scheduler::Schedule::clockChanged, c->sLabelFX1, &QLabel::setText);
+    // The timed stop ends with the window out of sight (the power-off, when ticked, follows);
+    // the timed start leaves it as it is.
+    connect(m_schedule, &scheduler::Schedule::timedStop, this, [this] {
+        m_player->timedStop();
+        hideToTray();
+    });
+    connect(m_schedule, &scheduler::Schedule::timedStart, m_player, &playback::Player::timedStart);
+    connect(c->sButton11, &QPushButton::clicked, this, &TForm1::sButton11Click);
     connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
     connect(c->sSpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
+    connectSound();
 }
 
 void TForm1::N1Click() {
@@ -261,9 +274,19 @@ void TForm1::sButton10Click() {
     m_timerWindow->raise();
 }
 
+void TForm1::sButton11Click() {
+    if (m_videoPlayer) m_videoPlayer->showFrom(this);
+}
+
 void TForm1::sButton15Click() {
-    // The update window is created here on its first use, owned by this window and placed
-    // 40 pixels right of and below its corner; it joins with the update check.
+    // Created on first use, owned by this window, and kept: the notes are fetched once.
+    if (!m_form3) {
+        m_form3 = new TForm3(m_hosts.web, this);
+        connect(m_form3, &TForm3::programEndRequested, this, &TForm1::programEndRequested);
+    }
+    m_form3->move(pos() + QPoint(40, 40));
+    m_form3->show();
+    m_form3->raise();
 }
 
 void TForm1::sCheckBox5Click() {
@@ -284,9 +307,8 @@ void TForm1::sComboBox3Select() {
 }
 
 void TForm1::Timer1Timer() {
-    // The clock runs whether it is shown or not: the schedule compares its times with it.
-    m_control->sLabelFX1->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
-    // The schedule's comparison joins here.
+    // The clock text (shown or not), then the schedule's comparison.
+    m_schedule->tick(QDateTime::currentDateTime());
 }
 
 void TForm1::Timer2Timer() {
@@ -298,6 +320,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_control->Label2 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         Label2Click();
+    if (watched == m_control->PaintBox1 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateSpectrumShown();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -310,6 +334,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateSpectrumShown();
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
     // Without a notification area a hidden window could not be brought back, so it is then
@@ -319,6 +345,11 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::hideToTray() {
+    // Without a notification area a hidden window could not be brought back.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     hide();
 }

@@ -5,8 +5,8 @@
 // given names forward to it. This class wires the connections in one place (tform1.cpp),
 // mirrors the player's state into the controls (tform1state.cpp), runs the start-up
 // (tform1startup.cpp), the genre lists (tform1genres.cpp), the tuner's handlers
-// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp) and the destroy step
-// (tform1shutdown.cpp).
+// (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp), the equalizer presets and
+// the spectrum display (tform1sound.cpp) and the destroy step (tform1shutdown.cpp).
 
 #include <QDialog>
 #include <QPointer>
@@ -18,6 +18,7 @@
 #include "settings/hosts.h"
 #include "settings/inifile.h"
 #include "stations/catalog.h"
+#include "scheduler/schedule.h"
 
 class ChatPage;
 class ControlPage;
@@ -28,10 +29,16 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class SettingsPage;
+class TForm3;
+class TFormPlayer;
 class UpdatesPage;
 namespace playback {
 class Player;
 class Tuner;
+}
+namespace sound {
+class Equalizer;
+class SpectrumView;
 }
 
 class TForm1 : public QWidget {
@@ -68,11 +75,16 @@ public:
     void setAboutBox(QDialog* aboutBox) { m_aboutBox = aboutBox; }
     void setTimerWindow(QWidget* timerWindow) { m_timerWindow = timerWindow; }
     void setChatWindow(QWidget* chatWindow) { m_chatWindow = chatWindow; }
+    void setVideoPlayer(TFormPlayer* videoPlayer) { m_videoPlayer = videoPlayer; }
 
     const settings::Hosts& hosts() const { return m_hosts; }
     // The player: the playing state and its sequences; its tuner makes every engine call.
     playback::Player* player() const { return m_player; }
     playback::Tuner* tuner() const;
+    // The daily schedule that Timer1 drives; the timer dialog pushes its values into it.
+    scheduler::Schedule* schedule() const { return m_schedule; }
+    // The spectrum display's controller: its clock, painter and colours.
+    sound::SpectrumView* spectrum() const { return m_spectrum; }
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
@@ -87,6 +99,7 @@ public:
     void N4Click();  // about box
     void sButton16Click();  // chat window
     void sButton10Click();  // timer window
+    void sButton11Click();  // video player
     void sButton15Click();  // update window
     // Genres: the filter menu, "ВСЕ СТАНЦИИ", one genre list shown, a choice in a genre list.
     void sSpeedButton6Click();
@@ -113,6 +126,12 @@ public:
     // Equalizer and balance on the current stream.
     void bandChange(int band);
     void sTrackBar13Change();
+    // Presets and the own preset (the equalizer page); the spectrum display and its colours.
+    void sComboBox5Change();
+    void sButton5Click();
+    void PaintBox1Click();
+    void sButton7Click();
+    void sButton8Click();
     // The record control back to idle, the stream's encoders stopped.
     void EndRecording();
     // Now-playing title: what a refresh read goes to the label, tray tooltip and balloon.
@@ -153,18 +172,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Spectrum settings kept until the painter takes them over: colours in the stored colour
-    // code (blue * 65536 + green * 256 + red, or 0xFF0000nn for system colour nn).
-    struct SpectrumSettings {
-        int background = 0;
-        int columns = 0;
-        int style = 0;
-    };
-
     void buildMenus();
     void buildTimers();
     void buildTray();
     void connectControls();
+    void connectSound();
+    // The spectrum draws only while PaintBox1 can be seen.
+    void updateSpectrumShown();
 
     void connectPlayer();
 
@@ -212,6 +226,9 @@ private:
     ChatPage* m_chat;
 
     playback::Player* m_player;
+    scheduler::Schedule* m_schedule;
+    sound::Equalizer* m_presets = nullptr;
+    sound::SpectrumView* m_spectrum = nullptr;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;
@@ -220,9 +237,10 @@ private:
 
     settings::IniFile m_config;
     settings::Hosts m_hosts;
-    SpectrumSettings m_spectrum;
 
     QPointer<QDialog> m_aboutBox;
     QPointer<QWidget> m_timerWindow;
     QPointer<QWidget> m_chatWindow;
+    QPointer<TForm3> m_form3;
+    TFormPlayer* m_videoPlayer = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "settings/paths.h"
 #include "app/tform1.h"
 #include "playback/player.h"
+#include "sound/spectrumview.h"
 
 void TForm1::FormDestroy() {
     // A start-up that ended at the audio initialisation restored nothing: saving now would
@@ -64,7 +65,7 @@ void TForm1::writeSettings() {
     p.titleBalloon = s->sCheckBox4->isChecked();
     p.clock = s->sCheckBox5->isChecked();
     p.transparency = s->sTrackBar2->value();
-    p.spectrumStyle = m_spectrum.style;
+    p.spectrumStyle = m_spectrum->painter().Mode();
     p.recordingFolder = s->sDirectoryEdit1->text();
     p.nickname = m_chat->sEdit2->text();
     p.autostart = s->sCheckBox6->isChecked();

@@ -6,11 +6,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -23,22 +25,19 @@
 #include "app/pages/equalizerpage.h"
 #include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
+#include "app/pages/updatespage.h"
 #include "settings/configkeys.h"
 #include "settings/preferences.h"
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "app/tform1.h"
 #include "playback/player.h"
+#include "sound/spectrumview.h"
+#include "updates/updatecheck.h"
 
 namespace config = settings::config;
 
 namespace {
-
-// The painter's first settings: mode 1 (bars), columns light sky blue, background system
-// colour 21 (the darkest shadow); the stored settings replace them.
-constexpr int kSpectrumBars = 1;
-constexpr int kSpectrumColumnsColour = 0x00F0CAA6;
-constexpr int kSpectrumBackgroundColour = int(0xFF000015u);
 
 bool onSomeScreen(const QRect& frame) {
     for (const QScreen* screen : QGuiApplication::screens()) {
@@ -72,8 +71,18 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::checkForUpdateAtStartup() {
-    // The update check joins here: it asks the web host for the published version (connect
-    // time-out 2500 ms) and hides the page "Обновления" when there is nothing new.
+    // The start-up does not wait for the answer: the page stays hidden until the published
+    // version turns out to differ.
+    sPageControl1->setTabVisible(sPageControl1->indexOf(m_updates), false);
+    auto* check = new updates::UpdateCheck(this);
+    connect(check, &updates::UpdateCheck::notesLoaded, m_updates->sMemo1, &QPlainTextEdit::setPlainText);
+    connect(check, &updates::UpdateCheck::finished, this, [this, check](updates::UpdateCheck::Outcome outcome) {
+        sPageControl1->setTabVisible(sPageControl1->indexOf(m_updates),
+                                     outcome == updates::UpdateCheck::Outcome::NewVersion);
+        check->deleteLater();
+    });
+    // The hosts are taken for the rest of the run later (step 18); the check needs its own now.
+    check->start(settings::readHosts(m_config).web);
 }
 
 void TForm1::fillThemes() {
@@ -99,9 +108,8 @@ void TForm1::resetControls() {
 }
 
 void TForm1::createSpectrumPainter() {
-    m_spectrum = {kSpectrumBackgroundColour, kSpectrumColumnsColour, kSpectrumBars};
-    // The spectrum painter joins here: it is created for PaintBox1 with these settings and
-    // clears the box.
+    // The painter has its first settings since connectSound(); the box shows its background.
+    m_spectrum->clear();
 }
 
 void TForm1::LoadIniFiles() {
@@ -155,7 +163,7 @@ void TForm1::restoreSettings() {
 
     s->sCheckBox1->setChecked(p.autoplay);
     s->sTrackBar2->setValue(p.transparency);
-    m_spectrum = {p.spectrumBackground, p.spectrumColumns, p.spectrumStyle};
+    m_spectrum->restore(p.spectrumBackground, p.spectrumColumns, p.spectrumStyle);
     s->sDirectoryEdit1->setText(p.recordingFolder);
     m_chat->sEdit2->setText(p.nickname);
 

@@ -124,10 +124,4 @@ void TForm1::connectPlayer() {
             [this] { showTitleText(QString::fromUtf8(playback::kReconnectingText)); });
     connect(m_player, &playback::Player::favouritesReset, this,
             [this] { m_control->sComboBox4->setCurrentIndex(-1); });
-    connect(m_player, &playback::Player::spectrumClock, this, [this](bool running) {
-        if (!running)
-            Timer3->stop();
-        else if (!Timer3->isActive())
-            Timer3->start();
-    });
 }

@@ -19,6 +19,11 @@ echo '```'
 taskset -c 1 "$bin/pipelinebench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>&1
 echo '```'
 echo
+echo '### Spectrum frame (one core)'
+echo '```'
+taskset -c 1 "$bin/spectrumbench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>&1
+echo '```'
+echo
 echo '### Title timing and split accuracy'
 echo
 "$bin/titlebench" 100 500 1000 2000

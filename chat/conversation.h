@@ -1,12 +1,10 @@
 #pragma once
-// The conversation view keeps the newest line on top. A peer that floods the connection must
-// not make it grow without end, so the oldest lines (at the bottom) go once either bound is
-// passed; the newest line always stays.
+// The conversation keeps the newest line first. A peer that floods the connection must not
+// make it grow without end, so the oldest lines go once either bound is passed; the newest
+// line always stays.
 
+#include <QStringList>
 #include <QtGlobal>
-
-class QPlainTextEdit;
-class QString;
 
 namespace chat {
 
@@ -19,8 +17,17 @@ inline constexpr int kMaxConversationChars = 512 * 1024;
 // would from a slow network. Far above any message a person types.
 inline constexpr qint64 kMaxReadBytes = 16 * 1024;
 
-// Inserts `line` as the first line of `view` (a line that holds line breaks stays in its
-// order), then trims the oldest lines to the bounds above.
-void insertTopLine(QPlainTextEdit& view, const QString& line);
+class Conversation {
+public:
+    // Puts `line` first, then drops the oldest lines past the bounds above.
+    void addTop(const QString& line);
+    void clear();
+    // Newest first.
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+    qsizetype m_chars = 0;  // the lines' characters, one line break counted after each
+};
 
 }  // namespace chat

@@ -2,30 +2,24 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
+#include "chat/chatclient.h"
+#include "chat/conversationview.h"
+#include "chat/soundplayer.h"
 #include "settings/configkeys.h"
-#include "settings/hosts.h"
 #include "settings/inifile.h"
 #include "settings/paths.h"
-#include "chat/conversation.h"
-#include "chat/protocol.h"
-#include "chat/soundplayer.h"
-#include "chat/usernumber.h"
 
 namespace {
 
@@ -51,21 +45,6 @@ constexpr int kMaxWindowSide = 8000;
 constexpr int kMinPanelHeight = 50;  // the input's one line and the buttons
 constexpr int kMaxPanelHeight = 4000;
 
-constexpr int kLookupPauseMs = 1800;
-constexpr int kReadyPauseMs = 3000;
-constexpr int kReconnectIntervalMs = 1000;
-
-const QString kJoinSound = QStringLiteral("1.wav");
-const QString kPublicSound = QStringLiteral("2.wav");
-const QString kPrivateSound = QStringLiteral("3.wav");
-
-QString notInChat() {
-    return QStringLiteral("Вы не в чате");
-}
-QString inChat() {
-    return QStringLiteral("Вы в чате");
-}
-
 settings::IniFile configFile() {
     return settings::IniFile(settings::filePath(kConfigFile));
 }
@@ -82,9 +61,9 @@ QFont tahoma(int pixels, bool bold = false) {
 TForm4::TForm4(QWidget* parent)
     : QWidget(parent, Qt::Window),
       m_sounds(std::make_unique<chat::SoundPlayer>(chat::SoundPlayer::defaultFolder())),
+      m_client(std::make_unique<chat::ChatClient>()),
       m_panelHeight(kInitialPanelHeight) {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(notInChat());
     // Closing the chat only hides it; it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     createControls();
@@ -92,11 +71,7 @@ TForm4::TForm4(QWidget* parent)
     FormCreate();
 }
 
-TForm4::~TForm4() {
-    // The socket, a child, still reports its disconnection while it is destroyed; by then
-    // this window is gone.
-    ClientSocket1->disconnect(this);
-}
+TForm4::~TForm4() = default;
 
 void TForm4::createControls() {
     sMemo1 = new QPlainTextEdit;
@@ -168,17 +143,6 @@ void TForm4::createControls() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sSplitter1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kReconnectIntervalMs);
-
-    m_retryTimer = new QTimer(this);
-    m_retryTimer->setSingleShot(true);
-
-    ClientSocket1 = new QTcpSocket(this);
-    ClientSocket1->setObjectName(QStringLiteral("ClientSocket1"));
-    ClientSocket1->setReadBufferSize(chat::kMaxReadBytes);
 }
 
 void TForm4::wireControls() {
@@ -186,35 +150,23 @@ void TForm4::wireControls() {
     connect(sButton2, &QPushButton::clicked, this, &TForm4::sButton2Click);
     connect(sButton3, &QPushButton::clicked, this, &TForm4::sButton3Click);
     connect(sButton4, &QPushButton::clicked, this, &TForm4::sButton4Click);
-    connect(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
-    connect(m_retryTimer, &QTimer::timeout, this, &TForm4::sButton2Click);
     sMemo2->installEventFilter(this);
 
-    // The lookup is reported by openConnection(), before the socket is given the host, so
-    // that its pause runs before any connecting starts.
-    connect(ClientSocket1, &QAbstractSocket::stateChanged, this,
-            [this](QAbstractSocket::SocketState state) {
-                if (state == QAbstractSocket::ConnectingState) ClientSocket1Connecting();
-            });
-    connect(ClientSocket1, &QAbstractSocket::connected, this, [this] {
-        ClientSocket1Connect();
-        // The socket is ready to send as soon as it is connected; the ready handler waits,
-        // so it runs from the event loop rather than inside the socket's own signal.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (ClientSocket1->state() == QAbstractSocket::ConnectedState) ClientSocket1Write();
-            },
-            Qt::QueuedConnection);
-    });
-    connect(ClientSocket1, &QIODevice::readyRead, this, &TForm4::ClientSocket1Read);
-    connect(ClientSocket1, &QAbstractSocket::disconnected, this, &TForm4::ClientSocket1Disconnect);
-    connect(ClientSocket1, &QAbstractSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError error) { ClientSocket1Error(int(error)); });
+    const chat::ChatClient* client = m_client.get();
+    setWindowTitle(client->caption());
+    connect(client, &chat::ChatClient::captionChanged, this, &QWidget::setWindowTitle);
+    connect(client, &chat::ChatClient::lineAdded, this,
+            [this](const QString& line) { chat::insertTopLine(*sMemo1, line); });
+    connect(client, &chat::ChatClient::conversationCleared, sMemo1, &QPlainTextEdit::clear);
+    connect(client, &chat::ChatClient::usersChanged, this, &TForm4::showUsers);
+    connect(client, &chat::ChatClient::soundDue, this,
+            [this](chat::Sound sound) { m_sounds->play(sound); });
+    connect(client, &chat::ChatClient::addresseeMissing, this, &TForm4::showAddresseeMissing);
+    connect(client, &chat::ChatClient::inputTaken, this, &TForm4::clearInput);
 }
 
 void TForm4::setOptions(chat::ChatOptions options) {
-    m_options = std::move(options);
+    m_client->setOptions(std::move(options));
 }
 
 void TForm4::FormCreate() {
@@ -246,122 +198,46 @@ void TForm4::FormDestroy() {
     config::write(ini, config::kChatPanelHeight, panel);
 }
 
-QString TForm4::host() const {
-    if (m_options.host) return m_options.host();
-    return settings::readHosts(configFile()).chat;
+void TForm4::showUsers(const QStringList& users) {
+    sListBox1->clear();
+    sListBox1->addItems(users);
 }
 
-quint16 TForm4::port() const {
-    if (!m_options.port) return settings::readHosts(configFile()).chatPort;
-    bool ok = false;
-    const int value = m_options.port().trimmed().toInt(&ok);
-    // A caption that is not a port makes the attempt fail like an unreachable server.
-    return ok && value > 0 && value <= 65535 ? quint16(value) : quint16(0);
+void TForm4::showAddresseeMissing() {
+    QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("Не выбран адресат!!!"),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("noAddresseeBox"));
+    box.exec();
 }
 
-bool TForm4::option(const std::function<bool()>& getter) const {
-    return getter && getter();
-}
-
-void TForm4::addLine(const QString& line) {
-    chat::insertTopLine(*sMemo1, line);
-}
-
-void TForm4::pause(int milliseconds) {
-    // A pause asked for while this window already waits returns at once: waits nested
-    // inside waits would pile up on the stack for as long as a failing server keeps the
-    // handlers coming.
-    if (m_pausing) return;
-    m_pausing = true;
-    QPointer<TForm4> self(this);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(milliseconds);
-    loop.exec();
-    if (self) m_pausing = false;
-}
-
-void TForm4::send(const QString& message) {
-    if (ClientSocket1->state() == QAbstractSocket::ConnectedState)
-        ClientSocket1->write(chat::toWire(message));
-}
-
-void TForm4::openConnection(const QString& hostName, quint16 portNumber) {
-    const quint64 attempt = ++m_attempt;
-    m_lastAttempt.start();
-    m_lookingUp = true;
-    QPointer<TForm4> self(this);
-    ClientSocket1Lookup();
-    // Leaving or entering again during the lookup's pause ends this attempt.
-    if (!self || attempt != m_attempt) return;
-    m_lookingUp = false;
-    ClientSocket1->connectToHost(hostName, portNumber);
-}
-
-void TForm4::closeConnection() {
-    ++m_attempt;
-    m_lookingUp = false;
-    // A connected socket reports its disconnection from here, so the disconnect handling
-    // runs before the close completes.
-    ClientSocket1->abort();
-}
-
-bool TForm4::connectionOpen() const {
-    return m_lookingUp || ClientSocket1->state() != QAbstractSocket::UnconnectedState;
-}
-
-void TForm4::sButton1Click() {
-    const bool isPrivate = sCheckBox1->isChecked();
-    const QList<QListWidgetItem*> selected = sListBox1->selectedItems();
-    if (isPrivate && selected.isEmpty()) {
-        QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("Не выбран адресат!!!"),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("noAddresseeBox"));
-        box.exec();
-        return;
-    }
-    const QString text = sMemo2->toPlainText();
-    send(isPrivate ? chat::privateMessage(selected.first()->text(), m_chatName, text)
-                   : chat::publicMessage(m_chatName, text));
+void TForm4::clearInput() {
     sMemo2->clear();
     sMemo2->setFocus();
 }
 
+int TForm4::selectedUserRow() const {
+    const QList<QListWidgetItem*> selected = sListBox1->selectedItems();
+    return selected.isEmpty() ? -1 : sListBox1->row(selected.first());
+}
+
+void TForm4::sButton1Click() {
+    m_client->send(sMemo2->toPlainText(), sCheckBox1->isChecked(), selectedUserRow());
+}
+
 void TForm4::sButton2Click() {
-    m_retryTimer->stop();
-    const QString hostName = host();
-    const quint16 portNumber = port();
-    const quint32 number = chat::userNumber();
-    m_chatName = chat::chatName(m_options.nickname ? m_options.nickname() : QString(), number);
-    if (m_options.showUserNumber) m_options.showUserNumber(QString::number(number));
-    if (connectionOpen()) closeConnection();
-    openConnection(hostName, portNumber);
-    Timer1->stop();
+    m_client->enter();
 }
 
 void TForm4::sButton3Click() {
-    m_retryTimer->stop();
-    if (connectionOpen()) closeConnection();
-    sListBox1->clear();
-    sMemo1->clear();
-    Timer1->stop();
+    m_client->leave();
 }
 
 void TForm4::sButton4Click() {
-    sMemo1->clear();
-}
-
-void TForm4::Timer1Timer() {
-    if (option(m_options.reconnect)) sButton2Click();
+    m_client->clearConversation();
 }
 
 void TForm4::FormClose() {
-    sButton3Click();
-    if (connectionOpen()) closeConnection();
-    sListBox1->clear();
-    sMemo1->clear();
+    m_client->close();
 }
 
 void TForm4::sMemo2KeyDown() {
@@ -403,77 +279,4 @@ void TForm4::showEvent(QShowEvent* event) {
 void TForm4::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
-}
-
-void TForm4::ClientSocket1Lookup() {
-    Timer1->stop();
-    addLine(QStringLiteral("Идет поиск чата..."));
-    pause(kLookupPauseMs);
-}
-
-void TForm4::ClientSocket1Connecting() {
-    addLine(QStringLiteral("Соединяемся..."));
-}
-
-void TForm4::ClientSocket1Connect() {
-    setWindowTitle(inChat());
-    addLine(QStringLiteral("Добро пожаловать в чат!"));
-    Timer1->stop();
-}
-
-void TForm4::ClientSocket1Write() {
-    addLine(QStringLiteral("Можете отправлять и принимать сообщения."));
-    pause(kReadyPauseMs);
-}
-
-void TForm4::ClientSocket1Read() {
-    // The socket's read buffer is capped, so one read is at most kMaxReadBytes.
-    const chat::Received message = chat::parse(chat::fromWire(ClientSocket1->readAll()));
-    switch (message.kind) {
-        case chat::Received::Kind::UserList:
-            sListBox1->clear();
-            for (const QString& user : message.users) {
-                sListBox1->addItem(user);
-                if (option(m_options.signalInOut)) m_sounds->play(kJoinSound);
-            }
-            break;
-        case chat::Received::Kind::Public:
-            addLine(chat::publicLine(message.sender, message.text));
-            if (option(m_options.signalPublic)) m_sounds->play(kPublicSound);
-            break;
-        case chat::Received::Kind::NameRequest:
-            send(chat::nameReply(m_chatName));
-            break;
-        case chat::Received::Kind::Private:
-            if (chat::isForMe(message, m_chatName))
-                addLine(chat::privateLine(message.sender, message.text));
-            if (option(m_options.signalPrivate)) m_sounds->play(kPrivateSound);
-            break;
-        case chat::Received::Kind::Ignored:
-            break;
-    }
-}
-
-void TForm4::ClientSocket1Disconnect() {
-    setWindowTitle(notInChat());
-    addLine(QStringLiteral("Отключились от чата"));
-    sListBox1->clear();
-    Timer1->start();
-}
-
-void TForm4::ClientSocket1Error(int error) {
-    // A peer that closes the connection is a disconnection, reported by the disconnect
-    // handling that follows; the reconnect timer takes it from there.
-    if (error == QAbstractSocket::RemoteHostClosedError) return;
-    setWindowTitle(notInChat());
-    closeConnection();
-    sButton3Click();
-    if (option(m_options.reconnect)) {
-        // The next attempt starts from the event loop (the socket may not be ready for one
-        // inside its error signal), and never sooner than a lookup's pause after the last
-        // one began, so a server that refuses at once is not called in a tight loop.
-        const qint64 wait = std::max<qint64>(0, kLookupPauseMs - m_lastAttempt.elapsed());
-        m_retryTimer->start(int(wait));
-    }
-    addLine(QStringLiteral("Сервер недоступен!"));
 }

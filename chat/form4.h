@@ -1,14 +1,10 @@
 #pragma once
-// The chat window: a TCP client of the listeners' chat. It shows every stage of connecting as
-// a line of the conversation (the newest line on top), the users in the chat, public and
-// private lines, plays the optional signals and can enter the chat again by itself after a
-// lost connection.
-//
-// Everything runs on the GUI thread. Two handlers wait a fixed time while still handling
-// events (lookup 1800 ms, ready-to-send 3000 ms), so other handlers of this window can run
-// inside such a wait; see pause().
+// The chat window: shows what the chat's client (chat::ChatClient) announces (the caption,
+// every stage of connecting and every message as a line of the conversation with the newest
+// line on top, the users in the chat), plays the signals it asks for, and hands the
+// listener's buttons and input to it. The connection, its sequences and the chat's state
+// live in the client; nothing here is read back by it.
 
-#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
@@ -20,12 +16,11 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
-class QTcpSocket;
-class QTimer;
 
 namespace chat {
+class ChatClient;
 class SoundPlayer;
-}
+}  // namespace chat
 
 class TForm4 : public QWidget {
     Q_OBJECT
@@ -36,10 +31,9 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    // The main window wires its page "Чат" here.
+    // The main window wires its page "Чат" here; the client reads it.
     void setOptions(chat::ChatOptions options);
-    // The chat name of the last entry into the chat ("(" + name + ")" + user number).
-    const QString& chatName() const { return m_chatName; }
+    const chat::ChatClient& client() const { return *m_client; }
 
     // The destroy step: writes the window's place, size and the bottom panel's height.
     void FormDestroy();
@@ -54,25 +48,13 @@ public:
     QPushButton* sButton3;   // "Покинуть чат"
     QPushButton* sButton4;   // "Очистить чат"
     QCheckBox* sCheckBox1;   // "Личное сообщение"
-    QTimer* Timer1;          // re-entering after a lost connection
-    QTcpSocket* ClientSocket1;
 
 public slots:
     void sButton1Click();
     void sButton2Click();
     void sButton3Click();
     void sButton4Click();
-    void Timer1Timer();
     void FormClose();
-
-private slots:
-    void ClientSocket1Lookup();
-    void ClientSocket1Connecting();
-    void ClientSocket1Connect();
-    void ClientSocket1Write();
-    void ClientSocket1Read();
-    void ClientSocket1Disconnect();
-    void ClientSocket1Error(int error);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,28 +70,14 @@ private:
     // Enter in the input: a key-down of Enter sends; the Enter character never reaches it.
     void sMemo2KeyDown();
 
-    void addLine(const QString& line);
-    void pause(int milliseconds);
-    void send(const QString& message);
+    void showUsers(const QStringList& users);
+    void showAddresseeMissing();
+    void clearInput();
+    // The row of the user chosen in the list, -1 when none is.
+    int selectedUserRow() const;
 
-    // The connection as the chat window sees it: open from the start of the lookup until
-    // it is closed or fails.
-    void openConnection(const QString& host, quint16 port);
-    void closeConnection();
-    bool connectionOpen() const;
-
-    QString host() const;
-    quint16 port() const;
-    bool option(const std::function<bool()>& getter) const;
-
-    chat::ChatOptions m_options;
-    QString m_chatName;
     std::unique_ptr<chat::SoundPlayer> m_sounds;
-    QTimer* m_retryTimer;         // the next attempt after a failed one
-    QElapsedTimer m_lastAttempt;  // start of the last attempt to connect
-    quint64 m_attempt = 0;        // counts openings and closings; a stale lookup gives up
-    bool m_lookingUp = false;
-    bool m_pausing = false;
+    std::unique_ptr<chat::ChatClient> m_client;
     bool m_laidOut = false;  // shown at least once
     int m_panelHeight;       // as read; the splitter holds it once the window is shown
 };

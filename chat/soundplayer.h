@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "audio/engine.h"
+#include "chat/sound.h"
 
 namespace chat {
 
@@ -17,7 +18,7 @@ public:
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-    void play(const QString& fileName);
+    void play(Sound sound);
 
     // resources/Sounds beside the executable, whatever the working folder.
     static QString defaultFolder();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
+#include "scheduler/schedule.h"
 #include "settings/configkeys.h"
 #include "settings/inifile.h"
 #include "settings/paths.h"
@@ -38,7 +39,7 @@ void setTimeText(QTimeEdit* field, const QString& text) {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent)
+TForm2::TForm2(scheduler::Schedule* schedule, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Таймер"));
@@ -69,6 +70,8 @@ TForm2::TForm2(QWidget* parent)
 
     connect(sButton1, &QPushButton::clicked, this, &TForm2::sButton1Click);
     FormCreate();
+    if (schedule)
+        driveSchedule(schedule);
 }
 
 void TForm2::FormCreate() {
@@ -78,6 +81,19 @@ void TForm2::FormCreate() {
     setTimeText(sTimePicker2, config::read(ini, config::kSwitchOnTime));
     sCheckBox1->setChecked(config::read(ini, config::kTimerEnabled));
     sCheckBox2->setChecked(config::read(ini, config::kPowerOff));
+}
+
+void TForm2::driveSchedule(scheduler::Schedule* schedule) {
+    schedule->setStopTime(sTimePicker1->time().toString(kTimeFormat));
+    schedule->setStartTime(sTimePicker2->time().toString(kTimeFormat));
+    schedule->setEnabled(sCheckBox1->isChecked());
+    schedule->setPowerOff(sCheckBox2->isChecked());
+    connect(sTimePicker1, &QTimeEdit::timeChanged, schedule,
+            [schedule](QTime time) { schedule->setStopTime(time.toString(kTimeFormat)); });
+    connect(sTimePicker2, &QTimeEdit::timeChanged, schedule,
+            [schedule](QTime time) { schedule->setStartTime(time.toString(kTimeFormat)); });
+    connect(sCheckBox1, &QCheckBox::toggled, schedule, &scheduler::Schedule::setEnabled);
+    connect(sCheckBox2, &QCheckBox::toggled, schedule, &scheduler::Schedule::setPowerOff);
 }
 
 void TForm2::FormDestroy() {}

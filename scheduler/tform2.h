@@ -1,7 +1,7 @@
 #pragma once
 // The timer dialog "Таймер": a switch-off time, a switch-on time, whether the schedule is on
-// and whether the computer is switched off at the stop time. The main window's clock reads
-// these controls at every tick; the dialog only holds and saves them.
+// and whether the computer is switched off at the stop time. The dialog holds and saves them
+// and pushes every change into the schedule at once, so a change acts before "Ок".
 
 #include <QDialog>
 
@@ -9,13 +9,17 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimeEdit;
+namespace scheduler {
+class Schedule;
+}
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
     // Creation step: reads "Time"/"Time1", "Time2" and "OnOf"/"CheckBox1", "CheckBox2" from
-    // Config.ini, each with the control's present value as default.
-    explicit TForm2(QWidget* parent = nullptr);
+    // Config.ini, each with the control's present value as default, and hands the values to
+    // `schedule`. Without a schedule the dialog only holds and saves its settings.
+    explicit TForm2(scheduler::Schedule* schedule = nullptr, QWidget* parent = nullptr);
 
     // Saves nothing: the settings are written by "Ок".
     void FormDestroy();
@@ -32,4 +36,6 @@ public:
 
 private:
     void FormCreate();
+    // The present values into the schedule, and every later change as it happens.
+    void driveSchedule(scheduler::Schedule* schedule);
 };

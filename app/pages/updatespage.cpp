@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/controls.h"
+#include "updates/version.h"
 
 using controls::named;
 
@@ -15,7 +16,7 @@ UpdatesPage::UpdatesPage(QWidget* parent) : QWidget(parent) {
     sMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     sButton15 = named(new QPushButton(QStringLiteral("Скачать"), this), QStringLiteral("sButton15"),
                       QStringLiteral("Скачать"));
-    sLabel21 = named(new QLabel(QStringLiteral("4.9.1.0"), this), QStringLiteral("sLabel21"),
+    sLabel21 = named(new QLabel(QLatin1String(updates::kOwnVersion), this), QStringLiteral("sLabel21"),
                      QStringLiteral("Версия программы"));
     sLabel21->hide();
 

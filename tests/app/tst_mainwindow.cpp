@@ -32,7 +32,9 @@
 #include "app/pages/chatpage.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/mystationspage.h"
+#include "app/pages/equalizerpage.h"
 #include "app/pages/settingspage.h"
+#include "app/paintbox.h"
 #include "settings/inifile.h"
 #include "settings/paths.h"
 #include "app/taboutbox.h"
@@ -96,6 +98,8 @@ private slots:
     void menus_data();
     void menus();
     void timersTrayAndFlags();
+    void spectrumDrawsOnlyWhileSeen();
+    void spectrumModeAndPresetsThroughTheControls();
 
     void restore_data();
     void restore();
@@ -139,7 +143,7 @@ void TestMainWindow::initTestCase() {
     m_about = std::make_unique<TAboutBox>(m_form1->hosts().web);
     m_form2 = std::make_unique<TForm2>();
     m_videoWindow = std::make_unique<TVideoWindow>();
-    m_player = std::make_unique<TFormPlayer>();
+    m_player = std::make_unique<TFormPlayer>(m_videoWindow.get(), m_form1->hosts().web);
 }
 
 void TestMainWindow::cleanupTestCase() {
@@ -496,7 +500,8 @@ void TestMainWindow::timersTrayAndFlags() {
         auto* timer = m_form1->findChild<QTimer*>(QString::fromLatin1(name));
         QVERIFY2(timer, name);
         QCOMPARE(timer->interval(), interval);
-        QVERIFY(timer->isActive());
+        // The spectrum's clock waits until its display can be seen.
+        QCOMPARE(timer->isActive(), qstrcmp(name, "Timer3") != 0);
     }
     auto* screenSaver = m_player->findChild<QTimer*>(QStringLiteral("Timer1"));
     QVERIFY(screenSaver);
@@ -516,6 +521,66 @@ void TestMainWindow::timersTrayAndFlags() {
     QCOMPARE(m_form1->TrayIcon1->contextMenu(), m_form1->PopupMenu1);
     // Only the main window is shown at start; nothing here has been shown yet.
     QVERIFY(!m_about->isVisible() && !m_form2->isVisible() && !m_player->isVisible());
+}
+
+void TestMainWindow::spectrumDrawsOnlyWhileSeen() {
+    QTimer* clock = m_form1->Timer3;
+    PaintBox* box = m_form1->controlPage()->PaintBox1;
+    QVERIFY(!clock->isActive());
+    m_form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    QVERIFY(clock->isActive());
+    // No Color1: the menu background of the palette, drawn as soon as frames run.
+    box->clear(Qt::red);
+    QTRY_COMPARE(box->frame().pixel(0, 0), QGuiApplication::palette().color(QPalette::Window).rgb());
+
+    // Another page, minimised, hidden: nothing runs; back in sight, it runs again.
+    m_form1->sPageControl1->setCurrentIndex(2);
+    QVERIFY(!clock->isActive());
+    m_form1->sPageControl1->setCurrentIndex(0);
+    QVERIFY(clock->isActive());
+    m_form1->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!clock->isActive());
+    m_form1->N1Click();
+    QTRY_VERIFY(clock->isActive());
+    m_form1->hide();
+    QVERIFY(!clock->isActive());
+}
+
+void TestMainWindow::spectrumModeAndPresetsThroughTheControls() {
+    const std::unique_ptr<TForm1> form =
+        startWith("[Spectrum]\nSpectrum=1\n[balance]\nstrackbar13=-30\n",
+                  {{QStringLiteral("Equalizer.ini"), "[Equalizer]\nstrackbar3=40\nstrackbar12=2\n"}});
+    EqualizerPage* page = form->equalizerPage();
+    QComboBox* presets = page->sComboBox5;
+    const auto choose = [presets](int entry) {
+        presets->setCurrentIndex(entry);
+        emit presets->activated(entry);
+    };
+    const auto bands = [page] {
+        QList<int> positions;
+        for (const QSlider* band : page->bands)
+            positions << band->value();
+        return positions;
+    };
+
+    choose(13);  // "ska"
+    QCOMPARE(bands(), (QList<int>{16, 19, 19, 15, 11, 10, 7, 6, 4, 6}));
+    QCOMPARE(page->sTrackBar13->value(), -30);
+    choose(0);  // "Мои настройки": 40 is held at 30
+    QCOMPARE(bands(), (QList<int>{30, 19, 19, 15, 11, 10, 7, 6, 4, 2}));
+    page->sButton5->click();
+    choose(1);  // "default"
+    QCOMPARE(bands(), QList<int>(10, 15));
+    QCOMPARE(page->sTrackBar13->value(), 0);
+    choose(0);
+    QCOMPARE(bands(), (QList<int>{30, 19, 19, 15, 11, 10, 7, 6, 4, 2}));
+
+    // A click on the display switches the mode that the exit stores.
+    QTest::mouseClick(form->controlPage()->PaintBox1, Qt::LeftButton);
+    form->FormDestroy();
+    const settings::IniFile ini(settings::filePath(QStringLiteral("Config.ini")));
+    QCOMPARE(ini.readInteger(QStringLiteral("Spectrum"), QStringLiteral("Spectrum"), -1), 0);
 }
 
 void TestMainWindow::restore_data() {

@@ -39,6 +39,8 @@
 #include "stations/catalog.h"
 #include "stations/genres.h"
 #include "playback/player.h"
+#include "scheduler/schedule.h"
+#include "sound/spectrumview.h"
 #include "playback/tuner.h"
 #include "tests/playback/sinklistener.h"
 
@@ -129,6 +131,8 @@ private slots:
     void titleScrollsAndReenters();
     void watchdogReconnectsAfterOutage();
     void healthyStreamKeepsPlayingThroughTicks();
+    void timedStopAndStart_data();
+    void timedStopAndStart();
     void noSettingsNoChannel();
     void engineResets_data();
     void engineResets();
@@ -548,6 +552,43 @@ void TestTuning::healthyStreamKeepsPlayingThroughTicks() {
     QVERIFY2(gap >= 0 && gap <= 20, qPrintable(QString::number(gap)));
     QCOMPARE(m_form1->tuner()->stream(), stream);
     QVERIFY(page()->Label2->text() != kReconnecting);
+}
+
+// The schedule's actions through the window: a timed stop frees the stream, stops the
+// spectrum and takes the window out of sight; a start in the same second plays the same
+// address again and leaves the window where the stop put it.
+void TestTuning::timedStopAndStart_data() {
+    QTest::addColumn<bool>("alsoStart");
+    QTest::newRow("stop") << false;
+    QTest::newRow("stop and start in the same second") << true;
+}
+
+void TestTuning::timedStopAndStart() {
+    QFETCH(bool, alsoStart);
+    startWith("[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
+    m_form1->show();
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
+    const QString address = page()->Label1->text();
+    scheduler::Schedule* schedule = m_form1->schedule();
+    schedule->setStopTime(QStringLiteral("12:00:00"));
+    schedule->setStartTime(alsoStart ? QStringLiteral("12:00:00") : QStringLiteral("13:00:00"));
+    schedule->setEnabled(true);
+    schedule->tick(QDateTime(QDate(2026, 12, 13), QTime(12, 0, 0)));
+
+    QVERIFY(!m_form1->isVisible() || m_form1->isMinimized());
+    if (!alsoStart) {
+        QCOMPARE(state(page()), kStopped);
+        QCOMPARE(m_form1->tuner()->stream(), audio::Handle(0));
+        QVERIFY(!m_form1->spectrum()->clockEnabled());
+        QCOMPARE(m_form1->TrayIcon1->toolTip(), QStringLiteral("Нет названия"));
+        QTRY_VERIFY_WITH_TIMEOUT(silent(), 3000);
+        return;
+    }
+    QCOMPARE(state(page()), kPlaying);
+    QCOMPARE(page()->Label1->text(), address);
+    QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
+    // The clock is on again; it draws once the window is seen.
+    QVERIFY(m_form1->spectrum()->clockEnabled());
 }
 
 void TestTuning::noSettingsNoChannel() {

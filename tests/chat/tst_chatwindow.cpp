@@ -15,13 +15,15 @@
 #include <QtTest>
 #include <memory>
 
-#include "settings/inifile.h"
-#include "settings/paths.h"
+#include "chat/chatclient.h"
 #include "chat/conversation.h"
+#include "chat/conversationview.h"
 #include "chat/form4.h"
 #include "chat/protocol.h"
 #include "chat/usernumber.h"
 #include "chatserver.h"
+#include "settings/inifile.h"
+#include "settings/paths.h"
 
 namespace {
 
@@ -225,7 +227,7 @@ void TestChatWindow::leavingAndEnteringAgain() {
     QCOMPARE(anna.caption(), kNotInChat);
     QVERIFY(anna.lines().isEmpty());
     QVERIFY(anna.users().isEmpty());
-    QVERIFY(!anna.form->Timer1->isActive());
+    QVERIFY(!anna.form->client().reconnectTimerOn());
     QTRY_COMPARE_WITH_TIMEOUT(server.connected(), 0, kLineTimeoutMs);
     // Nothing comes back by itself.
     QTest::qWait(1500);
@@ -272,7 +274,7 @@ void TestChatWindow::lostConnection() {
         const QStringList lines = anna.lines();
         QVERIFY(lines.indexOf(QStringLiteral("Идет поиск чата...")) <
                 lines.indexOf(QStringLiteral("Отключились от чата")));
-        QVERIFY(!anna.form->Timer1->isActive());
+        QVERIFY(!anna.form->client().reconnectTimerOn());
     } else {
         QTest::qWait(3000);
         QCOMPARE(server.accepted(), 1);

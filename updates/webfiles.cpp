@@ -1,0 +1,51 @@
+#include "updates/webfiles.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+Q_LOGGING_CATEGORY(lcUpdates, "radio.updates")
+
+namespace updates {
+namespace {
+
+// Far above any version text, release notes or checksum; a server sending more is broken.
+constexpr qint64 kMaxTextBytes = 1024 * 1024;
+
+}  // namespace
+
+QUrl webFile(const QString& host, const char* path) {
+    return QUrl(QStringLiteral("http://") + host + QLatin1String(path));
+}
+
+QNetworkReply* getText(QNetworkAccessManager& client, const QNetworkRequest& request) {
+    QNetworkReply* reply = client.get(request);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxTextBytes || total > kMaxTextBytes)
+            reply->abort();
+    });
+    return reply;
+}
+
+QString decodeNotes(const QByteArray& bytes) {
+    QString text;
+    if (const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes)) {
+        // The decoder drops the mark itself.
+        QStringDecoder decoder(*marked);
+        text = decoder.decode(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        QStringDecoder cp1251("windows-1251");
+        if (utf8.hasError() && cp1251.isValid())
+            text = cp1251.decode(bytes);
+    }
+    text.replace(QRegularExpression(QStringLiteral("\r\n?")), QStringLiteral("\n"));
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+}  // namespace updates
