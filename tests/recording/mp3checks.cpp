@@ -1,5 +1,8 @@
 #include "tests/recording/mp3checks.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -43,6 +46,19 @@ std::vector<float> samplesOf(const QByteArray& raw) {
 }
 
 }  // namespace
+
+bool encoderWrites(const QString& path) {
+    const QByteArray wanted = QFile::encodeName(path);
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        QFile cmdline(processes.next() + QStringLiteral("/cmdline"));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (args.size() >= 2 && args[args.size() - 2] == wanted)  // the last one is empty
+            return true;
+    }
+    return false;
+}
 
 std::optional<std::vector<float>> decodeCleanly(const QString& path) {
     QByteArray errors;

@@ -1,6 +1,7 @@
 #pragma once
-// What the tests read from a recorded MP3: its audio as ffmpeg decodes it, its tags as
-// ffprobe reads them, and which of a set of tones each 10 ms of it carries.
+// What the tests read from a recorded MP3: whether its encoder still writes it, its audio as
+// ffmpeg decodes it, its tags as ffprobe reads them, and which of a set of tones each 10 ms
+// of it carries.
 
 #include <QMap>
 #include <QString>
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace mp3checks {
+
+// True while a program runs with `path` as its last argument: the encoder writing it.
+bool encoderWrites(const QString& path);
 
 // Interleaved stereo float samples at 44100 Hz, as ffmpeg decodes the file (the encoder's
 // delay and padding taken off by its LAME header); nullopt when ffmpeg reports any error,

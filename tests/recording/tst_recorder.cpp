@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -43,20 +42,6 @@ const QString kMount = QStringLiteral("one");
 const QString kOtherMount = QStringLiteral("two");
 constexpr double kMountHz = 440;
 constexpr double kOtherMountHz = 880;
-
-// True while an encoder program writes `path` (its last argument).
-bool encoderWrites(const QString& path) {
-    const QByteArray wanted = QFile::encodeName(path);
-    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (processes.hasNext()) {
-        QFile cmdline(processes.next() + QStringLiteral("/cmdline"));
-        if (!cmdline.open(QIODevice::ReadOnly)) continue;
-        const QList<QByteArray> args = cmdline.readAll().split('\0');
-        if (args.size() >= 2 && args[args.size() - 2] == wanted)  // the last one is empty
-            return true;
-    }
-    return false;
-}
 
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -162,8 +147,8 @@ bool TestRecorder::playUntilHeard(const QString& station, const QString& url,
 std::optional<std::vector<float>> TestRecorder::finishedAudio(const QString& path) {
     QElapsedTimer waited;
     waited.start();
-    while (encoderWrites(path) && waited.elapsed() < kEncoderEndMs) QTest::qWait(50);
-    if (encoderWrites(path)) return std::nullopt;
+    while (mp3checks::encoderWrites(path) && waited.elapsed() < kEncoderEndMs) QTest::qWait(50);
+    if (mp3checks::encoderWrites(path)) return std::nullopt;
     return mp3checks::decodeCleanly(path);
 }
 
