@@ -27,6 +27,7 @@
 #include "settings/paths.h"
 #include "app/tform1.h"
 #include "fixtures/pulseserver.h"
+#include "fixtures/stations.h"
 #include "fixtures/sinkrecorder.h"
 #include "stations/catalog.h"
 #include "tests/audio/net/hostileserver.h"
@@ -151,12 +152,11 @@ void TestTitleTiming::titleFollowsTheSongHeard() {
 
     QTemporaryDir caseDir;
     settings::overrideFolder(caseDir.path());
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
     {
         QFile config(caseDir.filePath(QStringLiteral("Config.ini")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
-                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\nsCheckBox4Checked=0\n");
+        config.write(fixtures::hostsSection({server.port()})
+                     + "[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\nsCheckBox4Checked=0\n");
     }
     auto form1 = std::make_unique<TForm1>();
     QLabel* label = form1->controlPage()->Label2;
