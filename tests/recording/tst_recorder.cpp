@@ -67,6 +67,7 @@ private slots:
     void songsSplitWhereTheirTitlesChange();
     void cutWaitsItsPause();
     void channelChangeEndsTheRecording();
+    void streamFreedUnderTheRecordingEndsIt();
     void clickWhileTheStreamOpens();
     void hostileTitlesStayInTheFolder_data();
     void hostileTitlesStayInTheFolder();
@@ -321,6 +322,21 @@ void TestRecorder::channelChangeEndsTheRecording() {
     const std::vector<int> windows = mp3checks::toneWindows(*audio, {kMountHz, kOtherMountHz});
     QVERIFY2(windows[0] > 100 && windows[1] <= kEdgeWindows,
              qPrintable(QStringLiteral("%1 %2").arg(windows[0]).arg(windows[1])));
+}
+
+void TestRecorder::streamFreedUnderTheRecordingEndsIt() {
+    // The buffer menu (as a new output device) frees the stream with its encoder and leaves
+    // the recording flag to others: the control does not go on showing a recording.
+    QVERIFY(m_icecast.setTitle(kMount, QStringLiteral("Буфер - Песня")));
+    QVERIFY(playUntilHeard(QStringLiteral("Буфер"), m_icecast.url(kMount),
+                           QStringLiteral("Буфер - Песня")));
+    m_recorder->sButton3Click();
+    const QString file = m_recorder->currentFile();
+    QTest::qWait(1500);
+    m_player->chooseBuffer(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_recorder->isRecording(), kHeardTimeoutMs);
+    QVERIFY(m_recorder->currentFile().isEmpty());
+    QVERIFY(finishedAudio(file).has_value());
 }
 
 void TestRecorder::clickWhileTheStreamOpens() {
