@@ -32,6 +32,7 @@
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "playback/player.h"
+#include "recording/recorder.h"
 #include "video/tformplayer.h"
 #include "stations/genres.h"
 #include "updates/tform3.h"
@@ -240,6 +241,7 @@ void TForm1::connectControls() {
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
     connect(c->sSpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
     connectSound();
+    connectRecorder();
 }
 
 void TForm1::N1Click() {
@@ -295,6 +297,7 @@ void TForm1::sCheckBox5Click() {
 
 void TForm1::sTrackBar14Change() {
     m_settings->Label5->setText(QString::number(m_settings->sTrackBar14->value()));
+    m_recorder->setCutPause(m_settings->sTrackBar14->value());
 }
 
 void TForm1::sTrackBar2Change() {
