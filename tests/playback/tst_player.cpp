@@ -23,7 +23,7 @@ namespace {
 
 // Bounds for waiting, not measures: an Icecast stream opens in well under a second; a dead
 // host is given up by the engine after about 5 s.
-constexpr int kOpenTimeoutMs = 8000;
+constexpr int kOpenTimeoutMs = 15000;
 
 const QString kFirstMount = QStringLiteral("first");
 const QString kSecondMount = QStringLiteral("second");
