@@ -9,6 +9,7 @@
 // the spectrum display (tform1sound.cpp) and the destroy step (tform1shutdown.cpp).
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -34,6 +35,9 @@ class UpdatesPage;
 namespace playback {
 class Player;
 class Tuner;
+}
+namespace desktop {
+class Notifications;
 }
 namespace sound {
 class Equalizer;
@@ -163,6 +167,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -174,6 +180,9 @@ private:
     void connectSound();
     // The spectrum draws only while PaintBox1 can be seen.
     void updateSpectrumShown();
+    // The title scrolls only while Label2 can be seen; shown again, it stands where the
+    // clock would have taken it meanwhile.
+    void updateTitleShown();
 
     void connectPlayer();
 
@@ -224,10 +233,14 @@ private:
     scheduler::Schedule* m_schedule;
     sound::Equalizer* m_presets = nullptr;
     sound::SpectrumView* m_spectrum = nullptr;
+    // The title balloon where the tray shows none.
+    desktop::Notifications* m_notices;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;
     bool m_audioStartFailed = false;
+    // Since when the title has been out of sight (invalid while it is seen).
+    QElapsedTimer m_titleHiddenSince;
     bool m_engineStarted = false;
 
     settings::IniFile m_config;

@@ -5,6 +5,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -90,6 +91,9 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
                        QStringLiteral("Громкость"));
     sTrackBar1->setRange(0, 100);
     sTrackBar1->setValue(50);
+    // An arrow key moves the volume by 2 (a wheel notch by 6), Page Up/Down by 10.
+    sTrackBar1->setSingleStep(2);
+    sTrackBar1->setPageStep(10);
     Label12 = named(new QLabel(QStringLiteral("50"), this), QStringLiteral("Label12"),
                     QStringLiteral("Громкость, значение"));
     Label12->setMinimumWidth(Label12->fontMetrics().horizontalAdvance(QStringLiteral("100")));
@@ -180,4 +184,36 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(sPanel2, 5, 0, 1, 2, Qt::AlignLeft);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(6, 1);
+
+    // Tab follows the page from top to bottom, left to right; the play button is where
+    // the keyboard starts (TForm1 gives it the focus), so Space plays at once.
+    QList<QWidget*> order{sImage1, sTrackBar1, sComboBox1};
+    for (QComboBox* list : genreLists)
+        order << list;
+    order << sSpeedButton6 << sSpeedButton1 << sComboBox4 << sButton11 << sSpeedButton2 << sSpeedButton3
+          << sSpeedButton5 << sSpeedButton4 << sSpeedButton8;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void ControlPage::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        sButton1->click();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }

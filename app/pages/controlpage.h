@@ -10,6 +10,7 @@
 class PaintBox;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -54,4 +55,9 @@ public:
     QPushButton* sButton2;     // "В избранное"
     QPushButton* sButton4;     // "Удалить"
     QPushButton* sButton6;     // "Поиск"
+
+protected:
+    // Keys that the focused control leaves alone: Space plays or stops, the arrow keys move
+    // the volume.
+    void keyPressEvent(QKeyEvent* event) override;
 };
