@@ -194,26 +194,35 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
           << sSpeedButton5 << sSpeedButton4 << sSpeedButton8;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+}
+
+bool ControlPage::stepVolume(const QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (event->key() == Qt::Key_Up)
+        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else if (event->key() == Qt::Key_Down)
+        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else
+        return false;
+    return true;
+}
+
+bool ControlPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)
+        && stepVolume(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void ControlPage::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() & ~Qt::KeypadModifier) {
-        QWidget::keyPressEvent(event);
+    if (stepVolume(event))
         return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Space:
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier)) {
         sButton1->click();
         return;
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        return;
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
     }
+    QWidget::keyPressEvent(event);
 }

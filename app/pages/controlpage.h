@@ -57,7 +57,12 @@ public:
     QPushButton* sButton6;     // "Поиск"
 
 protected:
-    // Keys that the focused control leaves alone: Space plays or stops, the arrow keys move
-    // the volume.
+    // Keys that the focused control leaves alone: Space plays or stops, Up and Down move the
+    // volume (on the buttons too, whose Left and Right go from button to button).
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Up or Down without modifiers: a step of the volume slider. False for other keys.
+    bool stepVolume(const QKeyEvent* event);
 };

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -43,6 +44,7 @@
 #include "app/taboutbox.h"
 #include "app/themes.h"
 #include "app/tform1.h"
+#include "playback/player.h"
 #include "scheduler/tform2.h"
 #include "stations/catalog.h"
 #include "stations/genres.h"
@@ -954,13 +956,18 @@ void TestMainWindow::keyboardReachesEveryControl() {
     QCOMPARE(page->sButton1->property("Tag").toInt(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(page->sButton1->property("Tag").toInt(), 0);
-    // The arrow keys move the volume wherever the focused control does not use them.
+    // Up and Down move the volume wherever the focused control does not use them; on the
+    // slider every arrow key does.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(page->sTrackBar1->value(), 54);
     QCOMPARE(form->player()->sound().volume, 54);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(page->sTrackBar1->value(), 52);
+    QCOMPARE(QApplication::focusWidget(), page->sSpeedButton2);
+    page->sTrackBar1->setFocus();
+    QTest::keyClick(page->sTrackBar1, Qt::Key_Left);
+    QCOMPARE(form->player()->sound().volume, 50);
 
     // Tab goes through the page from top to bottom, left to right.
     page->sImage1->setFocus();
