@@ -85,7 +85,8 @@ int main(int argc, char* argv[]) {
     // The desktop's media controls and the sleep lock follow the player.
     desktop::Mpris mpris(form1->player());
     QObject::connect(&mpris, &desktop::Mpris::raiseRequested, form1, &TForm1::N1Click);
-    // Queued, so that the answer to Quit leaves before the program ends.
+    // Queued: Quit is answered first, and the release of the name at the end waits until
+    // that answer has left.
     QObject::connect(&mpris, &desktop::Mpris::quitRequested, &windows, &WindowSet::endProgram, Qt::QueuedConnection);
     mpris.registerOn(QDBusConnection::sessionBus());
     desktop::SleepInhibitor sleepLock;
@@ -97,5 +98,6 @@ int main(int argc, char* argv[]) {
     if (!windows.isEnding())
         QApplication::exec();
     windows.deleteAll();
+    desktop::release(QDBusConnection::sessionBus());
     return 0;
 }

@@ -50,4 +50,9 @@ Launch claimOrRaise(QDBusConnection bus) {
     return Launch::AlreadyRunning;
 }
 
+void release(QDBusConnection bus) {
+    if (bus.isConnected())
+        bus.interface()->unregisterService(kServiceName);
+}
+
 }  // namespace desktop

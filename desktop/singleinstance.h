@@ -17,4 +17,9 @@ enum class Launch {
 // the owner is still starting and has not offered its object yet).
 Launch claimOrRaise(QDBusConnection bus);
 
+// Gives the name back as the program ends. The bus answers calls in order, so once it has
+// answered this one, every message sent before (the answer to a Quit) has left: the process
+// can end without losing it.
+void release(QDBusConnection bus);
+
 }  // namespace desktop

@@ -13,9 +13,12 @@ namespace desktop {
 SleepInhibitor::SleepInhibitor(QObject* parent) : QObject(parent) {}
 
 void SleepInhibitor::setPlaying(bool playing) {
+    const bool started = playing && !m_wanted;
     m_wanted = playing;
     if (playing) {
-        if (!isHeld() && !m_asking)
+        // Asked once per start of playback: a refusal is not asked again at every change of
+        // the playing state, only at the next start.
+        if (started && !isHeld() && !m_asking)
             ask();
         return;
     }

@@ -18,7 +18,8 @@ class SleepInhibitor : public QObject {
 public:
     explicit SleepInhibitor(QObject* parent = nullptr);
 
-    // Takes the lock when `playing` and none is held or asked for; releases it otherwise.
+    // Takes the lock when playback starts and none is held or asked for; releases it when
+    // playback stops.
     void setPlaying(bool playing);
     bool isHeld() const { return m_lock.isValid(); }
 

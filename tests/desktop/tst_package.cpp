@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 #include "fixtures/dbusdaemon.h"
 #include "fixtures/icecastserver.h"
@@ -28,19 +29,16 @@ constexpr int kWaitMs = 20000;
 // An Ogg Vorbis channel: FFmpeg's module decodes it.
 constexpr int kOggChannel = 1;
 
-// Runs `program` and returns its standard output; empty and a failure when it fails.
-QByteArray run(const QString& program, const QStringList& arguments, const QString& folder = QString(),
-               int timeoutMs = 120000) {
+// Runs `program` and returns its standard output; nullopt when it fails.
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments, int timeoutMs = 120000) {
     QProcess process;
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished(2000);
         qWarning().noquote() << program << arguments.join(u' ') << "failed:" << process.readAllStandardError();
-        return {};
+        return std::nullopt;
     }
     return process.readAllStandardOutput();
 }
@@ -66,17 +64,15 @@ private:
 void TestPackage::initTestCase() {
     QVERIFY(m_dir.isValid());
     const QString out = m_dir.filePath(QStringLiteral("out"));
-    QVERIFY(!run(QStringLiteral("cpack"),
-                 {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                  QStringLiteral(CPACK_CONFIG), QStringLiteral("-B"), out})
-                 .isNull());
+    QVERIFY(run(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                                          QStringLiteral(CPACK_CONFIG), QStringLiteral("-B"), out}));
     const QStringList debs = QDir(out).entryList({QStringLiteral("*.deb")}, QDir::Files);
     QCOMPARE(debs.size(), 1);
     m_package = out + u'/' + debs.first();
-    QVERIFY(debs.first().startsWith(QStringLiteral("zarlo-radio_4.9.1.0_")));
+    QVERIFY2(debs.first().startsWith(QStringLiteral("zarlo-radio_4.9.1.0_")), qPrintable(debs.first()));
     m_root = m_dir.filePath(QStringLiteral("root"));
     QVERIFY(QDir().mkpath(m_root));
-    QVERIFY(!run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_package, m_root}).isNull());
+    QVERIFY(run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_package, m_root}));
 }
 
 void TestPackage::filesAndDependencies_data() {
@@ -93,7 +89,8 @@ void TestPackage::filesAndDependencies_data() {
 
 void TestPackage::filesAndDependencies() {
     QFETCH(QString, path);
-    const QString listing = QString::fromUtf8(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package}));
+    const QString listing =
+        QString::fromUtf8(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_package}).value_or(QByteArray()));
     QVERIFY2(listing.contains(QStringLiteral(" ./") + path + u'\n'), qPrintable(listing));
     QVERIFY(QFileInfo(m_root + u'/' + path).size() > 0);
     if (path.endsWith(QStringLiteral("bin/zarlo-radio")))
@@ -102,7 +99,8 @@ void TestPackage::filesAndDependencies() {
     // The dependencies: the libraries the program links (found by dpkg-shlibdeps) and the
     // programs it runs.
     const QString depends = QString::fromUtf8(
-        run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_package, QStringLiteral("Depends")}));
+        run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_package, QStringLiteral("Depends")})
+            .value_or(QByteArray()));
     for (const char* package : {"lame", "dbus", "libqt6widgets6", "libqt6dbus6", "libqt6network6", "libcurl4",
                                 "libmpg123-0", "libpulse0", "libavformat59"}) {
         QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QLatin1String(package)))),
@@ -162,6 +160,8 @@ void TestPackage::installedProgramRunsFromItsRoot() {
         return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
     };
     QTRY_VERIFY2_WITH_TIMEOUT(mapped().contains(module), "the installed decoder module was not loaded", kWaitMs);
+    QVERIFY2(radio.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the program ended with %1, status %2").arg(radio.exitCode()).arg(radio.exitStatus())));
 
     QDBusConnection caller = QDBusConnection::connectToBus(bus.address(), QStringLiteral("package-caller"));
     QVERIFY(caller.isConnected());
@@ -170,7 +170,10 @@ void TestPackage::installedProgramRunsFromItsRoot() {
     QDBusMessage quit = QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.zarlo_radio"),
                                                        QStringLiteral("/org/mpris/MediaPlayer2"),
                                                        QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
-    QTRY_COMPARE_WITH_TIMEOUT(caller.call(quit).type(), QDBusMessage::ReplyMessage, kWaitMs);
+    const QDBusMessage answer = caller.call(quit, QDBus::Block, kWaitMs);
+    QVERIFY2(answer.type() == QDBusMessage::ReplyMessage,
+             qPrintable(answer.errorName() + u' ' + answer.errorMessage() + QStringLiteral(", program ")
+                        + QString::number(radio.state())));
     QDBusConnection::disconnectFromBus(QStringLiteral("package-caller"));
     if (!radio.waitForFinished(kWaitMs)) {
         fixtures::endProcess(radio, SIGKILL, 1000);
