@@ -1,9 +1,10 @@
 // playerbench: times zplay against other players on the same loopback stream and sink.
 //
 // It starts a private PulseAudio daemon with a null sink and an Icecast server with a
-// 128 kbps MP3 tone mount (default burst), then per player:
+// 128 kbps MP3 tone mount (default burst) with a title, then per player:
 //   latency  launch to the first non-silent sample recorded at the sink (median of --runs);
-//   cpu      utime + stime from /proc/PID/stat after --seconds (30) of playback, and peak RSS
+//   cpu      utime + stime from /proc/PID/stat after --seconds (30) of playback (also from 5 s on,
+//            start-up left out), and peak RSS
 //            (VmHWM from /proc/PID/status, read before the player is stopped), median of
 //            --cpu-runs. The recording of each run is checked for the tone and for dropouts.
 // Each round also times a bare client (a socket that sends the request and waits for the
@@ -60,6 +61,8 @@ constexpr int kFirstSoundTimeoutMs = 15000;
 constexpr int kPollMs = 5;
 // Quiet time between runs, so that the next run starts from a silent sink.
 constexpr int kSettleMs = 500;
+// Start-up is over by then (the whole program's included); CPU from here on is playing alone.
+constexpr int kSteadyFromS = 5;
 
 struct Player {
     QString name;
@@ -76,6 +79,8 @@ struct Player {
 struct Usage {
     bool ok = false;
     double cpuSeconds = 0;
+    // From kSteadyFromS after launch to the end: playing, start-up left out.
+    double steadyCpuSeconds = 0;
     double peakRssMb = 0;
     double toneLevelDb = fixtures::kSilenceDb;
     int gaps = 0;         // silences inside the continuous tone: dropouts
@@ -266,9 +271,13 @@ public:
         if (!process.waitForStarted(5000))
             return usage;
         const qint64 pid = process.processId();
-        QThread::sleep(seconds);
+        const int steadyFrom = std::min(kSteadyFromS, seconds - 1);
+        QThread::sleep(steadyFrom);
+        const double atSteady = cpuSeconds(pid);
+        QThread::sleep(seconds - steadyFrom);
         if (process.state() == QProcess::Running) {
             usage.cpuSeconds = cpuSeconds(pid);
+            usage.steadyCpuSeconds = usage.cpuSeconds - atSteady;
             usage.peakRssMb = peakRssMb(pid);
             usage.ok = usage.cpuSeconds >= 0 && usage.peakRssMb > 0;
         }
@@ -367,6 +376,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString url = icecast.url(QStringLiteral("c18_4"));
+    // A title as the service sends them, long enough to scroll through the whole window.
+    icecast.setTitle(QStringLiteral("c18_4"), QStringLiteral("Исполнитель с длинным именем - Песня, название которой шире окна"));
     fixtures::DBusDaemon sessionBus;
     if (!sessionBus.start()) {
         std::fprintf(stderr, "dbus-daemon: %s\n", qPrintable(sessionBus.lastError()));
@@ -397,14 +408,14 @@ int main(int argc, char** argv)
     // Audacious keeps its settings and playlist in a home folder of its own.
     QTemporaryDir audaciousHome;
     const QList<Player> all{
-        {QStringLiteral("zplay"), zplay, {}, false},
-        {QStringLiteral("zplay --eq --fft"), zplay, {QStringLiteral("--eq"), QStringLiteral("--fft")}, false},
+        {QStringLiteral("zplay"), zplay, {}, false, false, {}, {}},
+        {QStringLiteral("zplay --eq --fft"), zplay, {QStringLiteral("--eq"), QStringLiteral("--fft")}, false, false, {}, {}},
         {QStringLiteral("mpv"), QStringLiteral("mpv"),
-         {QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--ao=pulse")}, false},
+         {QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--ao=pulse")}, false, false, {}, {}},
         {QStringLiteral("mplayer"), QStringLiteral("mplayer"),
-         {QStringLiteral("-quiet"), QStringLiteral("-ao"), QStringLiteral("pulse"), QStringLiteral("-novideo")}, false},
+         {QStringLiteral("-quiet"), QStringLiteral("-ao"), QStringLiteral("pulse"), QStringLiteral("-novideo")}, false, false, {}, {}},
         {QStringLiteral("cvlc"), QStringLiteral("cvlc"),
-         {QStringLiteral("-A"), QStringLiteral("pulse"), QStringLiteral("--no-video")}, true},
+         {QStringLiteral("-A"), QStringLiteral("pulse"), QStringLiteral("--no-video")}, true, false, {}, {}},
         {QStringLiteral("audacious -Q (offscreen)"), QStringLiteral("audacious"), {QStringLiteral("-Q")}, false, false, {},
          {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("HOME=") + audaciousHome.path()}},
         {QStringLiteral("radio (offscreen)"), radio, {}, false, true, {}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}},
@@ -469,13 +480,15 @@ int main(int argc, char** argv)
             usages[std::size_t(p)].push_back(bench.usage(players[p], url, seconds));
     }
     out() << "\n### CPU and peak RSS over " << seconds << " s from launch, median of " << cpuRuns << " runs\n\n";
-    out() << "| player | CPU s (utime+stime) | CPU s, each run | peak RSS MB (VmHWM) | tone at the sink, last 5 s (dBFS) "
-             "| dropouts heard, all runs (total ms) | failed runs |\n|---|---|---|---|---|---|---|\n";
+    out() << "| player | CPU s (utime+stime) | CPU s, each run | CPU s from " << kSteadyFromS
+          << " s on (playing only), each run | peak RSS MB (VmHWM) | tone at the sink, last 5 s (dBFS) "
+             "| dropouts heard, all runs (total ms) | failed runs |\n|---|---|---|---|---|---|---|---|\n";
     for (qsizetype p = 0; p < players.size(); ++p) {
         std::vector<double> cpu;
         std::vector<double> rss;
         std::vector<double> level;
         QStringList each;
+        QStringList eachSteady;
         int gaps = 0;
         double gapMs = 0;
         int failed = 0;
@@ -490,9 +503,11 @@ int main(int argc, char** argv)
             rss.push_back(usage.peakRssMb);
             level.push_back(usage.toneLevelDb);
             each << QString::number(usage.cpuSeconds, 'f', 2);
+            eachSteady << QString::number(usage.steadyCpuSeconds, 'f', 2);
         }
         out() << "| " << players[p].name << " | " << QString::number(median(cpu), 'f', 2) << " | "
-              << each.join(QStringLiteral(", ")) << " | " << QString::number(median(rss), 'f', 1) << " | "
+              << each.join(QStringLiteral(", ")) << " | " << eachSteady.join(QStringLiteral(", ")) << " | "
+              << QString::number(median(rss), 'f', 1) << " | "
               << QString::number(median(level), 'f', 1) << " | " << gaps << " (" << QString::number(gapMs, 'f', 0)
               << ") | " << failed << " |" << Qt::endl;
     }

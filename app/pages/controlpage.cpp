@@ -5,10 +5,14 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QToolButton>
 
 #include "app/captions.h"
@@ -58,6 +62,15 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     Label2->move(0, 0);
     titleStrip->setFixedHeight(Label2->fontMetrics().height() + 2);
     titleStrip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The title moves 28 times a second. Both paint their own flat background in the colour
+    // of the page behind them (matchTitleBackground), so nothing looks different: a move then
+    // shifts what is already drawn and repaints the column it uncovers, instead of drawing
+    // the text and the tab page behind it again.
+    for (QWidget* opaque : {titleStrip, static_cast<QWidget*>(Label2)}) {
+        opaque->setBackgroundRole(QPalette::Window);
+        opaque->setAutoFillBackground(true);
+    }
+    matchTitleBackground();
 
     sImage1 = named(new QToolButton(this), QStringLiteral("sImage1"), QStringLiteral("Выключить звук"));
     sImage1->setAutoRaise(true);
@@ -196,6 +209,30 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
         setTabOrder(order[i - 1], order[i]);
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->installEventFilter(this);
+}
+
+void ControlPage::matchTitleBackground() {
+    // The colour the style fills a tab page with, read from a small drawing of one.
+    QImage pane(32, 32, QImage::Format_ARGB32_Premultiplied);
+    pane.fill(Qt::transparent);
+    QPainter painter(&pane);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = pane.rect();
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+    painter.end();
+    const QColor centre = pane.pixelColor(pane.width() / 2, pane.height() / 2);
+    QPalette colours = titleStrip->palette();
+    colours.setColor(QPalette::Window, centre.alpha() == 255 ? centre : palette().color(QPalette::Window));
+    titleStrip->setPalette(colours);
+    Label2->setPalette(colours);
+}
+
+void ControlPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A theme is a palette over the style: the page behind the title changes with either.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        matchTitleBackground();
 }
 
 bool ControlPage::stepVolume(const QKeyEvent* event) {

@@ -61,8 +61,11 @@ protected:
     // volume (on the buttons too, whose Left and Right go from button to button).
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The title and its strip take the colour of the tab page they lie on.
+    void matchTitleBackground();
     // Up or Down without modifiers: a step of the volume slider. False for other keys.
     bool stepVolume(const QKeyEvent* event);
 };
