@@ -7,6 +7,7 @@
 //
 // The program runs from a copy in a temporary folder, which is then its settings folder.
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -49,6 +50,37 @@ QString channelName(int masterIndex) {
 
 }  // namespace
 
+// What a sound menu hears: the player interface's PropertiesChanged signals, in order.
+class PropertiesWatch : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantMap> changes;
+
+    bool watch(QDBusConnection bus) {
+        return bus.connect(QString(), QStringLiteral("/org/mpris/MediaPlayer2"),
+                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                           SLOT(changed(QString, QVariantMap, QStringList)));
+    }
+    // The last value announced for `property`, a nested map (Metadata) unpacked.
+    QVariant last(const QString& property) const {
+        for (qsizetype i = changes.size() - 1; i >= 0; --i) {
+            const QVariant value = changes[i].value(property);
+            if (!value.isValid())
+                continue;
+            if (value.canConvert<QDBusArgument>())
+                return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+            return value;
+        }
+        return {};
+    }
+
+public slots:
+    void changed(const QString& interface, const QVariantMap& properties, const QStringList&) {
+        if (interface == QLatin1String("org.mpris.MediaPlayer2.Player"))
+            changes.append(properties);
+    }
+};
+
 class TestDesktopProcess : public QObject {
     Q_OBJECT
 
@@ -80,6 +112,7 @@ private:
     fixtures::DBusDaemon m_system{fixtures::DBusDaemon::Kind::System};
     standins::NotificationServer m_notices;
     standins::Login1 m_login1;
+    PropertiesWatch m_watch;
     QTemporaryDir m_dir;
     QProcess m_radio;
 };
@@ -136,6 +169,7 @@ void TestDesktopProcess::initTestCase() {
     QVERIFY2(m_system.start(), qPrintable(m_system.lastError()));
     QVERIFY(m_notices.serve(m_session.address(), QStringLiteral("notices")));
     QVERIFY(m_login1.serve(m_system.address(), QStringLiteral("login1")));
+    QVERIFY(m_watch.watch(QDBusConnection::connectToBus(m_session.address(), QStringLiteral("watch"))));
 
     // The stored channel plays at start; the title balloon is on (offscreen there is no
     // tray, so it goes to the notification server).
@@ -153,6 +187,7 @@ void TestDesktopProcess::cleanupTestCase() {
     fixtures::endProcess(m_radio, SIGTERM, 10000);
     QDBusConnection::disconnectFromBus(QStringLiteral("notices"));
     QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("watch"));
 }
 
 void TestDesktopProcess::statusAndTheSongHeard() {
@@ -164,6 +199,10 @@ void TestDesktopProcess::statusAndTheSongHeard() {
                              QStringLiteral("{{artist}}|{{title}}|{{album}}")};
     QTRY_COMPARE_WITH_TIMEOUT(playerctl(format), QStringLiteral("Кино|Группа крови|") + channelName(kChannel),
                               kWaitMs);
+    // The sound menus were told, without asking.
+    QTRY_COMPARE_WITH_TIMEOUT(m_watch.last(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:title")),
+                              QVariant(QStringLiteral("Группа крови")), kWaitMs);
+    QCOMPARE(m_watch.last(QStringLiteral("PlaybackStatus")).toString(), kStatusPlaying);
     // playerctl quotes an object path.
     const QString trackId =
         playerctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("{{mpris:trackid}}")})
@@ -193,6 +232,7 @@ void TestDesktopProcess::stopAndPlayHoldTheSleepLock() {
 
     playerctl({QStringLiteral("stop")});
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("status")}), kStatusStopped, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_watch.last(QStringLiteral("PlaybackStatus")).toString(), kStatusStopped, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_login1.heldCount(), 0, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(silent(), kWaitMs);
 
@@ -224,6 +264,7 @@ void TestDesktopProcess::volumeIsTheSlider() {
     QCOMPARE(playerctl({QStringLiteral("volume")}), QStringLiteral("0.500000"));
     playerctl({QStringLiteral("volume"), QStringLiteral("0.3")});
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}), QStringLiteral("0.300000"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_watch.last(QStringLiteral("Volume")).toDouble(), 0.3, kWaitMs);
     // Out of range: the slider's end.
     playerctl({QStringLiteral("volume"), QStringLiteral("1.7")});
     QTRY_COMPARE_WITH_TIMEOUT(playerctl({QStringLiteral("volume")}), QStringLiteral("1.000000"), kWaitMs);
