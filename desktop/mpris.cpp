@@ -1,6 +1,7 @@
 #include "desktop/mpris.h"
 
 #include <QDBusMessage>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/busnames.h"

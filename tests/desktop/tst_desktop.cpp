@@ -1,15 +1,21 @@
 // The desktop integration's parts in this process, against stand-in services on private
-// buses that the test starts: the song line split for the media controls, the title notices
-// that replace each other, and logind's sleep lock taken and given back with playback.
+// buses that the test starts: the song line split for the media controls, what they show and
+// offer as the player's state changes, the title notices that replace each other, and
+// logind's sleep lock taken and given back with playback.
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QTest>
 
+#include <cmath>
+
+#include "desktop/mpris.h"
 #include "desktop/notifications.h"
 #include "desktop/sleepinhibitor.h"
 #include "desktop/trackmetadata.h"
 #include "fixtures/dbusdaemon.h"
+#include "playback/player.h"
+#include "stations/catalog.h"
 #include "standins.h"
 
 class TestDesktop : public QObject {
@@ -22,6 +28,9 @@ private slots:
     void splitTitle_data();
     void splitTitle();
     void metadataMap();
+    void metadataFollowsTheTitlesShown();
+    void neighboursAndVolume_data();
+    void neighboursAndVolume();
     void noticesReplaceTheirPredecessor();
     void sleepLockFollowsPlayback();
     void lockArrivingAfterTheStopIsDropped();
@@ -88,6 +97,68 @@ void TestDesktop::metadataMap() {
     QCOMPARE(none.keys(), QStringList{QStringLiteral("mpris:trackid")});
     QCOMPARE(none.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
              QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+}
+
+void TestDesktop::metadataFollowsTheTitlesShown() {
+    using Kind = playback::TitleRead::Kind;
+    playback::Player player;
+    desktop::Mpris mpris(&player);
+    const auto trackId = [&mpris] {
+        return mpris.metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path();
+    };
+    QCOMPARE(trackId(), QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    player.setChannel(5);
+    player.takeStationName();
+    const QString station = QString::fromUtf8(stations::catalog()[5].name);
+
+    emit player.titleRead({Kind::Title, QStringLiteral("Artist - Song")});
+    QCOMPARE(mpris.metadata().value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Song"));
+    QCOMPARE(mpris.metadata().value(QStringLiteral("xesam:album")).toString(), station);
+    const QString first = trackId();
+    // Metadata naming no song, and the same song heard again, change nothing.
+    emit player.songHeard({Kind::NoStreamTitle, QString()});
+    emit player.songHeard({Kind::Title, QStringLiteral("Artist - Song")});
+    QCOMPARE(trackId(), first);
+    emit player.songHeard({Kind::Title, QStringLiteral("Other - Tune")});
+    QVERIFY(trackId() != first);
+    QCOMPARE(mpris.metadata().value(QStringLiteral("xesam:artist")).toStringList(), QStringList{QStringLiteral("Other")});
+    // A stream without titles: the channel alone, not the song of the one heard before.
+    emit player.titleRead({Kind::NoMetadata, QString()});
+    QVERIFY(!mpris.metadata().contains(QStringLiteral("xesam:title")));
+    QCOMPARE(mpris.metadata().value(QStringLiteral("xesam:album")).toString(), station);
+}
+
+void TestDesktop::neighboursAndVolume_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<bool>("canGoNext");
+    QTest::addColumn<bool>("canGoPrevious");
+    QTest::newRow("no channel (a station of my own): the first is next") << -1 << true << false;
+    QTest::newRow("first") << 0 << true << false;
+    QTest::newRow("inside") << 40 << true << true;
+    QTest::newRow("last") << stations::kChannelCount - 1 << false << true;
+}
+
+void TestDesktop::neighboursAndVolume() {
+    QFETCH(int, channel);
+    QFETCH(bool, canGoNext);
+    QFETCH(bool, canGoPrevious);
+    playback::Player player;
+    desktop::Mpris mpris(&player);
+    player.setChannel(channel);
+    QCOMPARE(mpris.canGoNext(), canGoNext);
+    QCOMPARE(mpris.canGoPrevious(), canGoPrevious);
+    QCOMPARE(mpris.playbackStatus(), QStringLiteral("Stopped"));
+
+    // The volume is the slider's position: rounded to it, kept in its range.
+    mpris.setVolume(0.305);
+    QCOMPARE(player.sound().volume, 31);
+    QCOMPARE(mpris.volume(), 0.31);
+    mpris.setVolume(-2.0);
+    QCOMPARE(player.sound().volume, 0);
+    mpris.setVolume(1e9);
+    QCOMPARE(player.sound().volume, 100);
+    mpris.setVolume(std::nan(""));
+    QCOMPARE(player.sound().volume, 100);
 }
 
 void TestDesktop::noticesReplaceTheirPredecessor() {
