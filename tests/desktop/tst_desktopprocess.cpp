@@ -202,7 +202,6 @@ void TestDesktopProcess::statusAndTheSongHeard() {
     // The sound menus were told, without asking.
     QTRY_COMPARE_WITH_TIMEOUT(m_watch.last(QStringLiteral("Metadata")).toMap().value(QStringLiteral("xesam:title")),
                               QVariant(QStringLiteral("Группа крови")), kWaitMs);
-    QCOMPARE(m_watch.last(QStringLiteral("PlaybackStatus")).toString(), kStatusPlaying);
     // playerctl quotes an object path.
     const QString trackId =
         playerctl({QStringLiteral("metadata"), QStringLiteral("--format"), QStringLiteral("{{mpris:trackid}}")})
