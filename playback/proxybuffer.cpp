@@ -10,7 +10,7 @@ namespace {
 
 QByteArray toCp1251(const QString& text) {
     // ASCII is the same in Windows-1251. The converter is made only for other text: it
-    // brings in the ICU libraries, some megabytes, and the field is empty at every start.
+    // brings in ICU's converters (about a megabyte), and the field is empty at every start.
     const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     QStringEncoder cp1251;
     if (!ascii)

@@ -46,8 +46,8 @@ public:
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = utf8.decode(bytes);
         if (!utf8.hasError()) return text;
-        // Made on the first foreign line only: the Windows-1251 converter brings in the ICU
-        // libraries, some megabytes that a player with UTF-8 files never needs.
+        // Made on the first foreign line only: the Windows-1251 converter brings in ICU's
+        // converters, about a megabyte that a player with UTF-8 files never needs.
         if (!m_cp1251) m_cp1251.emplace("windows-1251", QStringDecoder::Flag::Stateless);
         if (!m_cp1251->isValid()) return text;
         return m_cp1251->decode(bytes);
