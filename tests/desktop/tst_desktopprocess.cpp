@@ -25,9 +25,9 @@
 #include "fixtures/icecastserver.h"
 #include "fixtures/processes.h"
 #include "fixtures/pulseserver.h"
+#include "fixtures/sinklistener.h"
 #include "standins.h"
 #include "stations/catalog.h"
-#include "tests/playback/sinklistener.h"
 
 namespace {
 
