@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "settings/resources.h"
+
 namespace autostart {
 namespace {
 
@@ -41,14 +43,22 @@ QString entryPath() {
            + QStringLiteral("/autostart/zarlo-radio.desktop");
 }
 
-QString entryText(const QString& executablePath) {
+QString entryText(const QString& executablePath, const QString& iconPath) {
+    QString icon = iconPath;
+    // A string value of the desktop entry format escapes its backslashes.
+    icon.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Интернет радио Zarlo\n"
                           "Exec=%1\n"
+                          "Icon=%2\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(execArgument(executablePath));
+        .arg(execArgument(executablePath), icon);
+}
+
+QString iconPath() {
+    return settings::resourcePath(QStringLiteral("icons/zarlo-radio.svg"));
 }
 
 bool apply(bool enabled, const QString& executablePath) {
@@ -60,7 +70,7 @@ bool apply(bool enabled, const QString& executablePath) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(entryText(executablePath).toUtf8());
+    file.write(entryText(executablePath, iconPath()).toUtf8());
     return file.commit();
 }
 

@@ -170,10 +170,15 @@ QIcon buttonImage(int index) {
 }
 
 QIcon programIcon() {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    letterDisc(p, 64, 40, QColor(200, 40, 40), QStringLiteral("Z"));
-    return QIcon(pixmap);
+    // The icon of the desktop entry and the autostart entry, rendered at the usual sizes
+    // and built into the program. A static library's resources are registered by hand.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    return icon;
 }

@@ -4,12 +4,21 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QVariant>
 
 #include "app/buttonimages.h"
 
 namespace controls {
+
+void describeLabel(QLabel* label, const QString& role) {
+    // What a reader is told as the name: the text, as plain text where it is rich (a link).
+    const QString text = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())
+                             ? label->text()
+                             : QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+    label->setAccessibleDescription(role == text ? QString() : role);
+}
 
 QToolButton* imageButton(QWidget* parent, const QString& objectName, int index,
                          const QString& hint) {

@@ -1,9 +1,12 @@
 #pragma once
 // Small helpers for building windows whose controls keep their given names. Every control
-// gets its name as objectName (tests find it with findChild) and an accessible name, because
-// assistive technology does not see object names.
+// gets its name as objectName (tests find it with findChild) and what assistive technology
+// needs, which does not see object names: a control its accessible name; a label its role
+// as the description, since an accessible name would replace the text it shows.
 
+#include <QLabel>
 #include <QString>
+#include <type_traits>
 
 class QComboBox;
 class QMenu;
@@ -14,11 +17,19 @@ class QWidget;
 
 namespace controls {
 
-// Names the widget and gives it its accessible name; returns it for chaining.
+// A label is read by its text (the song, the time, the address); `role`, what the label is,
+// becomes its description unless it only repeats the text.
+void describeLabel(QLabel* label, const QString& role);
+
+// Names the widget and gives it its accessible name (a label: its role, see describeLabel);
+// returns it for chaining.
 template <typename T>
 T* named(T* widget, const QString& objectName, const QString& accessibleName) {
     widget->setObjectName(objectName);
-    widget->setAccessibleName(accessibleName);
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        describeLabel(widget, accessibleName);
+    else
+        widget->setAccessibleName(accessibleName);
     return widget;
 }
 

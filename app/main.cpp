@@ -1,13 +1,16 @@
 // The program entry: creates the windows in their fixed order, the main window first (its
 // creation runs the whole start-up), shows only the main window and runs the event loop.
 // Every way to end (close command, "Выход", SIGTERM, SIGINT, SIGHUP) runs the destroy steps,
-// newest window first and the main window last.
+// newest window first and the main window last. A launch while a player already runs only
+// brings that player's window to the front.
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusConnection>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/accessibility.h"
 #include "app/captions.h"
 #include "app/pages/chatpage.h"
 #include "app/taboutbox.h"
@@ -15,6 +18,11 @@
 #include "app/tform1.h"
 #include "app/windowset.h"
 #include "chat/form4.h"
+#include "desktop/busnames.h"
+#include "desktop/mpris.h"
+#include "desktop/singleinstance.h"
+#include "desktop/sleepinhibitor.h"
+#include "playback/player.h"
 #include "scheduler/tform2.h"
 #include "video/tformplayer.h"
 #include "video/tvideowindow.h"
@@ -41,8 +49,13 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zarlo-radio"));
     QApplication::setApplicationDisplayName(captions::kProgramTitle);
+    QApplication::setDesktopFileName(desktop::kDesktopEntry);
+    accessibility::install();
     // The window hides to the tray; only an end of the program ends the loop.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before anything reads the settings: a second player would share their files.
+    if (desktop::claimOrRaise(QDBusConnection::sessionBus()) == desktop::Launch::AlreadyRunning)
+        return 0;
 
     // Before any window exists, so that a signal during the start-up waits for the loop.
     TerminationSignals terminationSignals;
@@ -70,9 +83,22 @@ int main(int argc, char* argv[]) {
     form1->setChatWindow(form4);
     form1->setVideoPlayer(videoPlayer);
 
+    // The desktop's media controls and the sleep lock follow the player.
+    desktop::Mpris mpris(form1->player());
+    QObject::connect(&mpris, &desktop::Mpris::raiseRequested, form1, &TForm1::N1Click);
+    // Queued: Quit is answered first, and the release of the name at the end waits until
+    // that answer has left.
+    QObject::connect(&mpris, &desktop::Mpris::quitRequested, &windows, &WindowSet::endProgram, Qt::QueuedConnection);
+    mpris.registerOn(QDBusConnection::sessionBus());
+    desktop::SleepInhibitor sleepLock;
+    QObject::connect(form1->player(), &playback::Player::stateChanged, &sleepLock,
+                     [&sleepLock](const playback::PlayState& state) { sleepLock.setPlaying(state.playing); });
+    sleepLock.setPlaying(form1->player()->state().playing);
+
     form1->show();
     if (!windows.isEnding())
         QApplication::exec();
     windows.deleteAll();
+    desktop::release(QDBusConnection::sessionBus());
     return 0;
 }

@@ -18,10 +18,10 @@ using controls::named;
 namespace {
 
 QLabel* link(QWidget* parent, const QString& name, const QString& caption) {
-    auto* label = named(new QLabel(parent), name, caption);
     // The caption is ours; a rich-text link gives the label its look and keyboard focus.
+    auto* label = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(caption.toHtmlEscaped()), parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(caption.toHtmlEscaped()));
+    named(label, name, caption);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setCursor(Qt::PointingHandCursor);
     return label;

@@ -32,6 +32,7 @@
 #include "app/paintbox.h"
 #include "settings/paths.h"
 #include "app/themes.h"
+#include "desktop/notifications.h"
 #include "lists/favourites.h"
 #include "lists/mystations.h"
 #include "lists/searchservices.h"
@@ -60,6 +61,7 @@ TForm1::TForm1(QWidget* parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_player(new playback::Player(this)),
       m_schedule(new scheduler::Schedule(std::make_unique<scheduler::LogindPowerControl>(), this)),
+      m_notices(new desktop::Notifications(this)),
       m_listDialogs(std::make_unique<ListDialogs>(this)),
       m_ownStations(new lists::MyStations(m_player, m_listDialogs.get(), this)),
       m_favourites(new lists::Favourites(m_player, m_ownStations, m_listDialogs.get(), this)),
@@ -159,8 +161,10 @@ void TForm1::buildTimers() {
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer4, &QTimer::timeout, this, &TForm1::Timer4Timer);
     connect(Timer5, &QTimer::timeout, this, &TForm1::Timer5Timer);
-    // Timer3 belongs to the spectrum display, which runs it while the display can be seen.
-    for (QTimer* timer : {Timer1, Timer2, Timer4, Timer5})
+    // Timer3 belongs to the spectrum display, which runs it while the display can be seen;
+    // the title's scroll (Timer5) and the caption's indicator (Timer2) likewise run only
+    // while there is someone to see them (updateTitleShown, showEvent).
+    for (QTimer* timer : {Timer1, Timer4})
         timer->start();
 }
 
@@ -340,7 +344,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Label2Click();
     if (watched == m_control->PaintBox1 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         updateSpectrumShown();
+    if (watched == m_control->Label2 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        updateTitleShown();
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The caption is right the moment the window appears, then follows the connection.
+    Timer2Timer();
+    Timer2->start();
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    Timer2->stop();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -352,8 +370,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
         updateSpectrumShown();
+        updateTitleShown();
+    }
     if (event->type() != QEvent::WindowStateChange || !isMinimized())
         return;
     // Without a notification area a hidden window could not be brought back, so it is then

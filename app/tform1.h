@@ -11,6 +11,7 @@
 // and the destroy step (tform1shutdown.cpp).
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -45,6 +46,9 @@ class TrackSearch;
 namespace playback {
 class Player;
 class Tuner;
+}
+namespace desktop {
+class Notifications;
 }
 namespace recording {
 class Recorder;
@@ -204,6 +208,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -216,6 +222,9 @@ private:
     void connectRecorder();
     // The spectrum draws only while PaintBox1 can be seen.
     void updateSpectrumShown();
+    // The title scrolls only while Label2 can be seen; shown again, it stands where the
+    // clock would have taken it meanwhile.
+    void updateTitleShown();
 
     void connectPlayer();
     void connectLists();
@@ -269,6 +278,8 @@ private:
     scheduler::Schedule* m_schedule;
     sound::Equalizer* m_presets = nullptr;
     sound::SpectrumView* m_spectrum = nullptr;
+    // The title balloon where the tray shows none.
+    desktop::Notifications* m_notices;
     std::unique_ptr<ListDialogs> m_listDialogs;
     lists::MyStations* m_ownStations;
     lists::Favourites* m_favourites;
@@ -278,6 +289,8 @@ private:
     // which cannot select a device that is gone.
     int m_storedDevice = -1;
     bool m_audioStartFailed = false;
+    // Since when the title has been out of sight (invalid while it is seen).
+    QElapsedTimer m_titleHiddenSince;
     bool m_engineStarted = false;
 
     settings::IniFile m_config;

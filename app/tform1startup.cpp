@@ -71,6 +71,8 @@ void TForm1::FormCreate() {
     loadFavourites();            // 21
     showClockChoice();           // 22
     createInitialStream();       // 23
+    // Where the keyboard starts once the window shows: Space plays or stops.
+    m_control->sSpeedButton2->setFocus();
 }
 
 void TForm1::checkForUpdateAtStartup() {

@@ -19,6 +19,7 @@
 #include "app/pages/equalizerpage.h"
 #include "app/pages/settingspage.h"
 #include "app/tform1.h"
+#include "desktop/notifications.h"
 #include "playback/player.h"
 
 using controls::setImageIndex;
@@ -109,7 +110,11 @@ void TForm1::RefreshTitle(const playback::TitleRead& title) {
     if (display.balloon) {
         // No heading of its own: the title is the whole message.
         const QString message = trayText(m_control->Label2->text());
-        TrayIcon1->showMessage(QString(), message, QSystemTrayIcon::NoIcon);
+        // A tray host without balloons (or no tray at all): the desktop's notice instead.
+        if (TrayIcon1->isVisible() && QSystemTrayIcon::supportsMessages())
+            TrayIcon1->showMessage(QString(), message, QSystemTrayIcon::NoIcon);
+        else
+            m_notices->show(m_control->Label2->text());
         emit titleBalloonShown(message);
     }
 }

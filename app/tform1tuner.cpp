@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <QTimer>
 
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
@@ -79,6 +80,25 @@ void TForm1::SongChangeProc(const playback::TitleRead& title) {
 
 void TForm1::Label2Click() {
     QApplication::clipboard()->setText(m_control->Label2->text());
+}
+
+void TForm1::updateTitleShown() {
+    const bool shown = m_control->Label2->isVisible() && !isMinimized();
+    if (shown == Timer5->isActive())
+        return;
+    if (!shown) {
+        Timer5->stop();
+        m_titleHiddenSince.start();
+        return;
+    }
+    if (m_titleHiddenSince.isValid()) {
+        QLabel* label = m_control->Label2;
+        label->resize(label->sizeHint());
+        const qint64 missed = m_titleHiddenSince.elapsed() / Timer5->interval();
+        label->move(playback::scrollLeftAfter(label->x(), label->width(), width(), missed), label->y());
+        m_titleHiddenSince.invalidate();
+    }
+    Timer5->start();
 }
 
 void TForm1::Timer5Timer() {

@@ -1,9 +1,10 @@
 // playerbench: times zplay against other players on the same loopback stream and sink.
 //
 // It starts a private PulseAudio daemon with a null sink and an Icecast server with a
-// 128 kbps MP3 tone mount (default burst), then per player:
+// 128 kbps MP3 tone mount (default burst) with a title, then per player:
 //   latency  launch to the first non-silent sample recorded at the sink (median of --runs);
-//   cpu      utime + stime from /proc/PID/stat after --seconds (30) of playback, and peak RSS
+//   cpu      utime + stime from /proc/PID/stat after --seconds (30) of playback (also from 5 s on,
+//            start-up left out), and peak RSS
 //            (VmHWM from /proc/PID/status, read before the player is stopped), median of
 //            --cpu-runs. The recording of each run is checked for the tone and for dropouts.
 // Each round also times a bare client (a socket that sends the request and waits for the
@@ -11,8 +12,18 @@
 // Results are printed as Markdown tables. VLC refuses root: as root it runs as the user
 // given by --vlc-user (default "zbench"), which must exist.
 //
-// Usage: playerbench --zplay PATH [--runs N] [--cpu-runs N] [--seconds S] [--players a,b] [--vlc-user U]
+// The whole program (--radio PATH) runs from a copy in a folder of its own whose Config.ini
+// points the first stream server at the test server and plays channel 0 (the c18_4 mount) at
+// start: "radio" offscreen with its window shown, "radio in tray" offscreen started in the
+// tray (there is no tray offscreen, so the window is minimised: nothing of it can be seen),
+// "radio on Xvfb" with its main page shown on an X server of the bench's own. Audacious runs
+// with its Qt interface offscreen (`audacious -Q URL`) and a home folder of its own. Every
+// player gets a private session bus, as on a desktop.
+//
+// Usage: playerbench [--zplay PATH] [--radio PATH] [--runs N] [--cpu-runs N] [--seconds S]
+//                    [--players a,b] [--vlc-user U]
 
+#include "fixtures/dbusdaemon.h"
 #include "fixtures/icecastserver.h"
 #include "fixtures/processes.h"
 #include "fixtures/pulseserver.h"
@@ -20,6 +31,7 @@
 #include "fixtures/toneanalysis.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -49,17 +61,26 @@ constexpr int kFirstSoundTimeoutMs = 15000;
 constexpr int kPollMs = 5;
 // Quiet time between runs, so that the next run starts from a silent sink.
 constexpr int kSettleMs = 500;
+// Start-up is over by then (the whole program's included); CPU from here on is playing alone.
+constexpr int kSteadyFromS = 5;
 
 struct Player {
     QString name;
     QString program;
-    QStringList arguments;  // the stream URL is appended
+    QStringList arguments;  // the stream URL is appended, unless `radio`
     bool asOtherUser = false;
+    // The whole program: no URL argument; it plays the stored channel from its folder.
+    bool radio = false;
+    // Extra lines of Config.ini's [Main] section (the whole program only).
+    QByteArray mainSettings;
+    QStringList environment;  // "NAME=value"
 };
 
 struct Usage {
     bool ok = false;
     double cpuSeconds = 0;
+    // From kSteadyFromS after launch to the end: playing, start-up left out.
+    double steadyCpuSeconds = 0;
     double peakRssMb = 0;
     double toneLevelDb = fixtures::kSilenceDb;
     int gaps = 0;         // silences inside the continuous tone: dropouts
@@ -101,7 +122,30 @@ double median(std::vector<double> values)
 
 class Bench {
 public:
-    Bench(fixtures::PulseServer& pulse, QString vlcUser) : m_pulse(pulse), m_vlcUser(std::move(vlcUser)) {}
+    Bench(fixtures::PulseServer& pulse, QString vlcUser, QString sessionBus, quint16 streamPort)
+        : m_pulse(pulse), m_vlcUser(std::move(vlcUser)), m_sessionBus(std::move(sessionBus)), m_streamPort(streamPort)
+    {
+    }
+
+    // The whole program's folder: a copy of the program and a Config.ini that plays channel 0
+    // of the test server at start. Written anew before each run.
+    bool prepareRadio(const Player& player)
+    {
+        if (!m_radioDir.isValid())
+            return false;
+        const QString program = m_radioDir.filePath(QStringLiteral("radio"));
+        if (!QFile::exists(program) && !QFile::copy(player.program, program))
+            return false;
+        for (const QString& name : QDir(m_radioDir.path()).entryList({QStringLiteral("*.ini")}, QDir::Files))
+            QFile::remove(m_radioDir.filePath(name));
+        QFile config(m_radioDir.filePath(QStringLiteral("Config.ini")));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write("[Hosts]\nServer1=127.0.0.1:" + QByteArray::number(m_streamPort)
+                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\nsComboBox2ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n"
+                     + player.mainSettings);
+        return true;
+    }
 
     bool prepareOtherUser()
     {
@@ -114,6 +158,9 @@ public:
         const QString dir = QFileInfo(m_pulse.serverAddress().mid(int(qstrlen("unix:")))).path();
         ::chmod(QFile::encodeName(dir).constData(), 0711);
         ::chmod(QFile::encodeName(dir + QStringLiteral("/client.conf")).constData(), 0644);
+        // And the session bus's socket.
+        const QString busSocket = m_sessionBus.section(QLatin1String("unix:path="), 1).section(u',', 0, 0);
+        ::chmod(QFile::encodeName(QFileInfo(busSocket).path()).constData(), 0711);
         if (!m_home.isValid())
             return false;
         return ::chown(QFile::encodeName(m_home.path()).constData(), m_uid, m_gid) == 0;
@@ -122,8 +169,19 @@ public:
     void launch(QProcess& process, const Player& player, const QString& url)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionBus);
+        for (const QString& variable : player.environment)
+            env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
         fixtures::dieWithParent(process);
         QStringList arguments = player.arguments;
+        if (player.radio) {
+            if (!prepareRadio(player))
+                return;
+            process.setWorkingDirectory(m_radioDir.path());
+            process.setProcessEnvironment(env);
+            process.start(m_radioDir.filePath(QStringLiteral("radio")), arguments);
+            return;
+        }
         arguments << url;
         if (player.asOtherUser && ::geteuid() == 0) {
             env.insert(QStringLiteral("HOME"), m_home.path());
@@ -193,7 +251,8 @@ public:
                 break;
             QThread::msleep(kPollMs);
         }
-        fixtures::endProcess(process, SIGTERM, 3000);
+        // The whole program saves its settings at the end, which takes longer than a player's.
+        fixtures::endProcess(process, SIGTERM, 10000);
         recorder.stop();
         QThread::msleep(kSettleMs);
         return result;
@@ -212,13 +271,17 @@ public:
         if (!process.waitForStarted(5000))
             return usage;
         const qint64 pid = process.processId();
-        QThread::sleep(seconds);
+        const int steadyFrom = std::min(kSteadyFromS, seconds - 1);
+        QThread::sleep(steadyFrom);
+        const double atSteady = cpuSeconds(pid);
+        QThread::sleep(seconds - steadyFrom);
         if (process.state() == QProcess::Running) {
             usage.cpuSeconds = cpuSeconds(pid);
+            usage.steadyCpuSeconds = usage.cpuSeconds - atSteady;
             usage.peakRssMb = peakRssMb(pid);
             usage.ok = usage.cpuSeconds >= 0 && usage.peakRssMb > 0;
         }
-        fixtures::endProcess(process, SIGTERM, 3000);
+        fixtures::endProcess(process, SIGTERM, 10000);
         const std::vector<float> heard = recorder.stop();
         // The last 5 s must carry the tone, or the player was not really playing.
         const std::size_t tail = std::min<std::size_t>(heard.size(), 2 * 5 * 44100);
@@ -258,6 +321,9 @@ private:
 
     fixtures::PulseServer& m_pulse;
     QString m_vlcUser;
+    QString m_sessionBus;
+    quint16 m_streamPort = 0;
+    QTemporaryDir m_radioDir;
     QTemporaryDir m_home;
     uid_t m_uid = 0;
     gid_t m_gid = 0;
@@ -269,6 +335,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QString zplay;
+    QString radio;
     int runs = 5;
     int seconds = 30;
     int cpuRuns = 3;
@@ -278,6 +345,8 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--zplay"))
             zplay = args[i + 1];
+        else if (args[i] == QLatin1String("--radio"))
+            radio = args[i + 1];
         else if (args[i] == QLatin1String("--runs"))
             runs = qMax(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--cpu-runs"))
@@ -289,8 +358,10 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--vlc-user"))
             vlcUser = args[i + 1];
     }
-    if (zplay.isEmpty() && wanted.contains(QStringLiteral("zplay"))) {
-        std::fprintf(stderr, "usage: playerbench --zplay PATH [--runs N] [--cpu-runs N] [--seconds S] [--players a,b] [--vlc-user U]\n");
+    if ((zplay.isEmpty() && wanted.contains(QStringLiteral("zplay")))
+        || (radio.isEmpty() && wanted.contains(QStringLiteral("radio")))) {
+        std::fprintf(stderr, "usage: playerbench [--zplay PATH] [--radio PATH] [--runs N] [--cpu-runs N] [--seconds S] "
+                             "[--players a,b] [--vlc-user U]\n");
         return 1;
     }
 
@@ -305,24 +376,62 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString url = icecast.url(QStringLiteral("c18_4"));
+    // A title as the service sends them, long enough to scroll through the whole window.
+    icecast.setTitle(QStringLiteral("c18_4"), QStringLiteral("Исполнитель с длинным именем - Песня, название которой шире окна"));
+    fixtures::DBusDaemon sessionBus;
+    if (!sessionBus.start()) {
+        std::fprintf(stderr, "dbus-daemon: %s\n", qPrintable(sessionBus.lastError()));
+        return 2;
+    }
+    // An X server for the program shown on a display, started only when that run is wanted.
+    QProcess xvfb;
+    QString display;
+    if (wanted.contains(QStringLiteral("radio"))) {
+        fixtures::dieWithParent(xvfb);
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QByteArray number;
+        QElapsedTimer waited;
+        waited.start();
+        while (xvfb.waitForStarted(5000) && !number.contains('\n') && waited.elapsed() < 15000
+               && xvfb.state() == QProcess::Running) {
+            xvfb.waitForReadyRead(200);
+            number += xvfb.readAllStandardOutput();
+        }
+        if (number.contains('\n'))
+            display = u':' + QString::fromLatin1(number.trimmed());
+        else
+            std::fprintf(stderr, "Xvfb did not start: the program on a display is left out\n");
+    }
 
+    // Audacious keeps its settings and playlist in a home folder of its own.
+    QTemporaryDir audaciousHome;
     const QList<Player> all{
-        {QStringLiteral("zplay"), zplay, {}, false},
-        {QStringLiteral("zplay --eq --fft"), zplay, {QStringLiteral("--eq"), QStringLiteral("--fft")}, false},
+        {QStringLiteral("zplay"), zplay, {}, false, false, {}, {}},
+        {QStringLiteral("zplay --eq --fft"), zplay, {QStringLiteral("--eq"), QStringLiteral("--fft")}, false, false, {}, {}},
         {QStringLiteral("mpv"), QStringLiteral("mpv"),
-         {QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--ao=pulse")}, false},
+         {QStringLiteral("--no-config"), QStringLiteral("--no-video"), QStringLiteral("--ao=pulse")}, false, false, {}, {}},
         {QStringLiteral("mplayer"), QStringLiteral("mplayer"),
-         {QStringLiteral("-quiet"), QStringLiteral("-ao"), QStringLiteral("pulse"), QStringLiteral("-novideo")}, false},
+         {QStringLiteral("-quiet"), QStringLiteral("-ao"), QStringLiteral("pulse"), QStringLiteral("-novideo")}, false, false, {}, {}},
         {QStringLiteral("cvlc"), QStringLiteral("cvlc"),
-         {QStringLiteral("-A"), QStringLiteral("pulse"), QStringLiteral("--no-video")}, true},
+         {QStringLiteral("-A"), QStringLiteral("pulse"), QStringLiteral("--no-video")}, true, false, {}, {}},
+        {QStringLiteral("audacious -Q (offscreen)"), QStringLiteral("audacious"), {QStringLiteral("-Q")}, false, false, {},
+         {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("HOME=") + audaciousHome.path()}},
+        {QStringLiteral("radio (offscreen)"), radio, {}, false, true, {}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}},
+        {QStringLiteral("radio in tray (offscreen)"), radio, {}, false, true, "sCheckBox3Checked=1\n",
+         {QStringLiteral("QT_QPA_PLATFORM=offscreen")}},
+        {QStringLiteral("radio on Xvfb (main page shown)"), radio, {}, false, true, {},
+         {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display}},
     };
     QList<Player> players;
     for (const Player& player : all) {
-        if (wanted.contains(player.name.section(QLatin1Char(' '), 0, 0)))
+        if (wanted.contains(player.name.section(QLatin1Char(' '), 0, 0))
+            && !(player.name.contains(QLatin1String("Xvfb")) && display.isEmpty()))
             players << player;
     }
 
-    Bench bench(pulse, vlcUser);
+    Bench bench(pulse, vlcUser, sessionBus.address(), icecast.port());
     if (wanted.contains(QStringLiteral("cvlc")) && ::geteuid() == 0 && !bench.prepareOtherUser()) {
         std::fprintf(stderr, "user %s missing: cvlc left out\n", qPrintable(vlcUser));
         players.removeIf([](const Player& p) { return p.asOtherUser; });
@@ -371,13 +480,15 @@ int main(int argc, char** argv)
             usages[std::size_t(p)].push_back(bench.usage(players[p], url, seconds));
     }
     out() << "\n### CPU and peak RSS over " << seconds << " s from launch, median of " << cpuRuns << " runs\n\n";
-    out() << "| player | CPU s (utime+stime) | CPU s, each run | peak RSS MB (VmHWM) | tone at the sink, last 5 s (dBFS) "
-             "| dropouts heard, all runs (total ms) | failed runs |\n|---|---|---|---|---|---|---|\n";
+    out() << "| player | CPU s (utime+stime) | CPU s, each run | CPU s from " << kSteadyFromS
+          << " s on (playing only), each run | peak RSS MB (VmHWM) | tone at the sink, last 5 s (dBFS) "
+             "| dropouts heard, all runs (total ms) | failed runs |\n|---|---|---|---|---|---|---|---|\n";
     for (qsizetype p = 0; p < players.size(); ++p) {
         std::vector<double> cpu;
         std::vector<double> rss;
         std::vector<double> level;
         QStringList each;
+        QStringList eachSteady;
         int gaps = 0;
         double gapMs = 0;
         int failed = 0;
@@ -392,11 +503,14 @@ int main(int argc, char** argv)
             rss.push_back(usage.peakRssMb);
             level.push_back(usage.toneLevelDb);
             each << QString::number(usage.cpuSeconds, 'f', 2);
+            eachSteady << QString::number(usage.steadyCpuSeconds, 'f', 2);
         }
         out() << "| " << players[p].name << " | " << QString::number(median(cpu), 'f', 2) << " | "
-              << each.join(QStringLiteral(", ")) << " | " << QString::number(median(rss), 'f', 1) << " | "
+              << each.join(QStringLiteral(", ")) << " | " << eachSteady.join(QStringLiteral(", ")) << " | "
+              << QString::number(median(rss), 'f', 1) << " | "
               << QString::number(median(level), 'f', 1) << " | " << gaps << " (" << QString::number(gapMs, 'f', 0)
               << ") | " << failed << " |" << Qt::endl;
     }
+    fixtures::endProcess(xvfb, SIGTERM, 5000);
     return 0;
 }

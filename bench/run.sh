@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark against a build folder and prints the results as Markdown.
-# Usage: bench/run.sh [BUILD_DIR]   (needs mpv, mplayer, vlc, icecast2, pulseaudio, ffmpeg)
+# Usage: bench/run.sh [BUILD_DIR]   (needs mpv, mplayer, vlc, audacious, xvfb, dbus, icecast2,
+# pulseaudio, ffmpeg)
 set -euo pipefail
 build=${1:-build}
 bin=$build/bench
@@ -12,7 +13,8 @@ fi
 
 echo "Run of $(date -u '+%F %T') UTC, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-"$bin/playerbench" --zplay "$bin/zplay" --runs 7 --cpu-runs 3 --seconds 30
+"$bin/playerbench" --zplay "$bin/zplay" --radio "$build/app/radio" --runs 7 --cpu-runs 3 --seconds 30 \
+  --players zplay,mpv,mplayer,cvlc,audacious,radio
 echo
 echo '### Offline pipeline (one core)'
 echo '```'

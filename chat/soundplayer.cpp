@@ -1,7 +1,8 @@
 #include "chat/soundplayer.h"
 
-#include <QCoreApplication>
 #include <utility>
+
+#include "settings/resources.h"
 
 namespace chat {
 
@@ -37,7 +38,7 @@ void SoundPlayer::play(Sound sound) {
 }
 
 QString SoundPlayer::defaultFolder() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/resources/Sounds");
+    return settings::resourcePath(QStringLiteral("Sounds"));
 }
 
 }  // namespace chat

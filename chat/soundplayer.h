@@ -20,7 +20,8 @@ public:
 
     void play(Sound sound);
 
-    // resources/Sounds beside the executable, whatever the working folder.
+    // The shipped Sounds folder: beside the executable or in the installed data folder,
+    // whatever the working folder.
     static QString defaultFolder();
 
 private:

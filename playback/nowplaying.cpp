@@ -1,6 +1,7 @@
 #include "playback/nowplaying.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace playback {
 namespace {
@@ -69,6 +70,20 @@ TitleDisplay titleDisplay(const TitleRead& read, bool balloonOption) {
 int scrollLeft(int left, int labelWidth, int windowWidth) {
     const int next = left - 1;
     return next + labelWidth < 0 ? windowWidth : next;
+}
+
+int scrollLeftAfter(int left, int labelWidth, int windowWidth, qint64 ticks) {
+    if (ticks <= 0)
+        return left;
+    // Ticks until the label has left the page (its last position is -labelWidth) and the
+    // tick after that, which brings it to the right edge.
+    const qint64 untilWrap = std::max<qint64>(1, qint64(left) + labelWidth + 1);
+    if (ticks < untilWrap)
+        return int(left - ticks);
+    // From the right edge the label goes round one cycle of windowWidth + labelWidth + 1
+    // positions, over and over.
+    const qint64 cycle = qint64(windowWidth) + labelWidth + 1;
+    return int(windowWidth - (ticks - untilWrap) % cycle);
 }
 
 }  // namespace playback

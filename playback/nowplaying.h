@@ -55,5 +55,8 @@ TitleDisplay titleDisplay(const TitleRead& read, bool balloonOption);
 // One tick of the title's scrolling: the label moves a pixel to the left and, once it has
 // left the page completely, comes back in from the window's right edge.
 int scrollLeft(int left, int labelWidth, int windowWidth);
+// Where `ticks` ticks of scrollLeft() take the label, without making each one: the clock
+// stands still while nobody can see the title and the label catches up when it is shown.
+int scrollLeftAfter(int left, int labelWidth, int windowWidth, qint64 ticks);
 
 }  // namespace playback

@@ -1,10 +1,10 @@
 #include "recording/encodercommand.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <array>
 
 #include "recording/names.h"
+#include "settings/resources.h"
 
 namespace recording {
 namespace {
@@ -18,7 +18,7 @@ std::string local(const QString& text) {
 }  // namespace
 
 QString defaultEncoderProgram() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/resources/recording");
+    return settings::resourcePath(QStringLiteral("recording"));
 }
 
 const char* presetWord(int qualityIndex) {

@@ -10,7 +10,8 @@
 
 namespace recording {
 
-// "resources/recording" in the executable's folder, whatever the working folder.
+// "recording" among the program's resources (beside the executable, or in the installed data
+// folder), whatever the working folder.
 QString defaultEncoderProgram();
 
 // The encoder preset of a quality list entry: 0 "medium" (120–180 kbps), 1 "standard"

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <type_traits>
 
 #include "scheduler/schedule.h"
 #include "settings/configkeys.h"
@@ -18,10 +19,15 @@ namespace {
 // Times are kept as text hh:mm:ss of the 24-hour day.
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 
+// A control gets its accessible name; a label is read by its text, with its role as the
+// description where that says more than the text.
 template <typename T>
 T* named(T* widget, const QString& objectName, const QString& accessibleName) {
     widget->setObjectName(objectName);
-    widget->setAccessibleName(accessibleName);
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        widget->setAccessibleDescription(accessibleName == widget->text() ? QString() : accessibleName);
+    else
+        widget->setAccessibleName(accessibleName);
     return widget;
 }
 

@@ -3,14 +3,14 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config dpkg-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libmpg123-dev
   libpulse-dev libmpv-dev
   lame
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(icecast2 pulseaudio pulseaudio-utils ffmpeg libgtest-dev libbenchmark-dev openssl dbus xvfb x11-utils at-spi2-core)
+  packages+=(icecast2 pulseaudio pulseaudio-utils ffmpeg libgtest-dev libbenchmark-dev openssl dbus playerctl xvfb x11-utils at-spi2-core)
 fi
 
 missing=()

@@ -42,17 +42,19 @@ bool sameName(const QString& a, const QString& b) {
 // A line decides for itself, so one foreign value does not spoil the others.
 class LineDecoder {
 public:
-    LineDecoder() : m_cp1251("windows-1251", QStringDecoder::Flag::Stateless) {}
-
     QString decode(const QByteArray& bytes) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = utf8.decode(bytes);
-        if (!utf8.hasError() || !m_cp1251.isValid()) return text;
-        return m_cp1251.decode(bytes);
+        if (!utf8.hasError()) return text;
+        // Made on the first foreign line only: the Windows-1251 converter brings in ICU's
+        // converters, about a megabyte that a player with UTF-8 files never needs.
+        if (!m_cp1251) m_cp1251.emplace("windows-1251", QStringDecoder::Flag::Stateless);
+        if (!m_cp1251->isValid()) return text;
+        return m_cp1251->decode(bytes);
     }
 
 private:
-    QStringDecoder m_cp1251;
+    std::optional<QStringDecoder> m_cp1251;
 };
 
 Line parseLine(QByteArray raw, LineDecoder& decoder) {

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "settings/resources.h"
+
 namespace settings {
 namespace {
 
@@ -37,7 +39,7 @@ bool isWritableFolder(const QString& dir) {
 
 QString chooseFolder(const QString& executableDir, const QString& xdgConfigHome,
                      const QString& home) {
-    if (isWritableFolder(executableDir)) return QDir::cleanPath(executableDir);
+    if (!isInstalledTree(executableDir) && isWritableFolder(executableDir)) return QDir::cleanPath(executableDir);
     // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG base directory rules say.
     const QString base =
         QDir::isAbsolutePath(xdgConfigHome) ? xdgConfigHome : home + QStringLiteral("/.config");

@@ -6,7 +6,9 @@
 
 namespace settings {
 
-// The settings folder: the executable's folder when it is writable, otherwise
+// The settings folder: the executable's folder when it is writable and not the bin folder of
+// an installed tree (root may write /usr/bin, yet an installed player is no portable one),
+// otherwise
 // $XDG_CONFIG_HOME/zarlo-radio (by default ~/.config/zarlo-radio), created when missing.
 // Decided once per run, unless overridden.
 QString folder();
@@ -19,7 +21,7 @@ QString filePath(const QString& fileName);
 void overrideFolder(const QString& path);
 
 // The rule behind folder(), with its inputs given: `executableDir` when a file can be created
-// there, else `xdgConfigHome`/zarlo-radio when that is an absolute path, else
+// there and it is not an installed tree's bin folder, else `xdgConfigHome`/zarlo-radio when that is an absolute path, else
 // `home`/.config/zarlo-radio. The chosen fallback folder is created when missing.
 QString chooseFolder(const QString& executableDir, const QString& xdgConfigHome,
                      const QString& home);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -19,10 +20,15 @@ using Package = updates::Download::Package;
 const QString kDoneCaption = QStringLiteral("Загрузка обновлений..");
 constexpr int kMaxFolderLength = 255;
 
+// A control gets its accessible name; a label is read by its text, with its role as the
+// description where that says more than the text.
 template <typename T>
 T* named(T* widget, const QString& objectName, const QString& accessibleName) {
     widget->setObjectName(objectName);
-    widget->setAccessibleName(accessibleName);
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        widget->setAccessibleDescription(accessibleName == widget->text() ? QString() : accessibleName);
+    else
+        widget->setAccessibleName(accessibleName);
     return widget;
 }
 

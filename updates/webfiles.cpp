@@ -38,9 +38,12 @@ QString decodeNotes(const QByteArray& bytes) {
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8);
         text = utf8.decode(bytes);
-        QStringDecoder cp1251("windows-1251");
-        if (utf8.hasError() && cp1251.isValid())
-            text = cp1251.decode(bytes);
+        // The Windows-1251 converter (ICU) only when the notes need it.
+        if (utf8.hasError()) {
+            QStringDecoder cp1251("windows-1251");
+            if (cp1251.isValid())
+                text = cp1251.decode(bytes);
+        }
     }
     text.replace(QRegularExpression(QStringLiteral("\r\n?")), QStringLiteral("\n"));
     if (text.endsWith(u'\n'))

@@ -5,9 +5,14 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QToolButton>
 
 #include "app/captions.h"
@@ -57,6 +62,15 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     Label2->move(0, 0);
     titleStrip->setFixedHeight(Label2->fontMetrics().height() + 2);
     titleStrip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The title moves 28 times a second. Both paint their own flat background in the colour
+    // of the page behind them (matchTitleBackground), so nothing looks different: a move then
+    // shifts what is already drawn and repaints the column it uncovers, instead of drawing
+    // the text and the tab page behind it again.
+    for (QWidget* opaque : {titleStrip, static_cast<QWidget*>(Label2)}) {
+        opaque->setBackgroundRole(QPalette::Window);
+        opaque->setAutoFillBackground(true);
+    }
+    matchTitleBackground();
 
     sImage1 = named(new QToolButton(this), QStringLiteral("sImage1"), QStringLiteral("Выключить звук"));
     sImage1->setAutoRaise(true);
@@ -90,6 +104,9 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
                        QStringLiteral("Громкость"));
     sTrackBar1->setRange(0, 100);
     sTrackBar1->setValue(50);
+    // An arrow key moves the volume by 2 (a wheel notch by 6), Page Up/Down by 10.
+    sTrackBar1->setSingleStep(2);
+    sTrackBar1->setPageStep(10);
     Label12 = named(new QLabel(QStringLiteral("50"), this), QStringLiteral("Label12"),
                     QStringLiteral("Громкость, значение"));
     Label12->setMinimumWidth(Label12->fontMetrics().horizontalAdvance(QStringLiteral("100")));
@@ -180,4 +197,69 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(sPanel2, 5, 0, 1, 2, Qt::AlignLeft);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(6, 1);
+
+    // Tab follows the page from top to bottom, left to right; the play button is where
+    // the keyboard starts (TForm1 gives it the focus), so Space plays at once.
+    QList<QWidget*> order{sImage1, sTrackBar1, sComboBox1};
+    for (QComboBox* list : genreLists)
+        order << list;
+    order << sSpeedButton6 << sSpeedButton1 << sComboBox4 << sButton11 << sSpeedButton2 << sSpeedButton3
+          << sSpeedButton5 << sSpeedButton4 << sSpeedButton8;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
+}
+
+void ControlPage::matchTitleBackground() {
+    // The colour the style fills a tab page with, read from a small drawing of one.
+    QImage pane(32, 32, QImage::Format_ARGB32_Premultiplied);
+    pane.fill(Qt::transparent);
+    QPainter painter(&pane);
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(this);
+    frame.rect = pane.rect();
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+    painter.end();
+    const QColor centre = pane.pixelColor(pane.width() / 2, pane.height() / 2);
+    QPalette colours = titleStrip->palette();
+    colours.setColor(QPalette::Window, centre.alpha() == 255 ? centre : palette().color(QPalette::Window));
+    titleStrip->setPalette(colours);
+    Label2->setPalette(colours);
+}
+
+void ControlPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A theme is a palette over the style: the page behind the title changes with either.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        matchTitleBackground();
+}
+
+bool ControlPage::stepVolume(const QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (event->key() == Qt::Key_Up)
+        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else if (event->key() == Qt::Key_Down)
+        sTrackBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else
+        return false;
+    return true;
+}
+
+bool ControlPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QAbstractButton*>(watched)
+        && stepVolume(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void ControlPage::keyPressEvent(QKeyEvent* event) {
+    if (stepVolume(event))
+        return;
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        sButton1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -10,6 +10,7 @@
 class PaintBox;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -54,4 +55,17 @@ public:
     QPushButton* sButton2;     // "В избранное"
     QPushButton* sButton4;     // "Удалить"
     QPushButton* sButton6;     // "Поиск"
+
+protected:
+    // Keys that the focused control leaves alone: Space plays or stops, Up and Down move the
+    // volume (on the buttons too, whose Left and Right go from button to button).
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The title and its strip take the colour of the tab page they lie on.
+    void matchTitleBackground();
+    // Up or Down without modifiers: a step of the volume slider. False for other keys.
+    bool stepVolume(const QKeyEvent* event);
 };

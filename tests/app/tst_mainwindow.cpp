@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -33,6 +35,7 @@
 
 #include <memory>
 
+#include "app/accessibility.h"
 #include "app/pages/chatpage.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/mystationspage.h"
@@ -162,6 +165,10 @@ private slots:
     void clockAndTransparency();
     void closeCommandAsksToEnd();
     void minimiseWithoutTrayKeepsWindowReachable();
+    void titleClocksStandStillOutOfSight();
+    void windowsPresentAsFramesAndDialogs_data();
+    void windowsPresentAsFramesAndDialogs();
+    void keyboardReachesEveryControl();
     void aboutLinks();
     void openingOtherWindows();
     void timerDialogReadsAndSaves();
@@ -182,6 +189,7 @@ private:
 
 void TestMainWindow::initTestCase() {
     QVERIFY(m_dir.isValid());
+    accessibility::install();
     // The autostart entry of a destroy step must land here, not in the real home.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("xdg"))));
     settings::overrideFolder(m_dir.path());
@@ -373,13 +381,26 @@ void TestMainWindow::conformance() {
     if (!caption.isNull())
         QCOMPARE(captionOf(w), caption);
     QCOMPARE(w->toolTip(), hint);
-    QCOMPARE(w->accessibleName(), accessible);
-    // What assistive technology is told. On Linux Qt names a combo box by its chosen entry
-    // and tells its caption through the label's buddy relation instead.
     QAccessibleInterface* exposed = QAccessible::queryAccessibleInterface(w);
     QVERIFY(exposed);
-    auto* list = qobject_cast<QComboBox*>(w);
-    QCOMPARE(exposed->text(QAccessible::Name), list && list->currentIndex() >= 0 ? list->currentText() : accessible);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A label is read by what it shows (the song, not the words "song title"): no
+        // accessible name of its own, its role in the description unless that only
+        // repeats the text. A link reads as its plain text.
+        QVERIFY2(w->accessibleName().isEmpty(), qPrintable(w->accessibleName()));
+        const QString shown = label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())
+                                  ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                  : label->text();
+        QCOMPARE(exposed->text(QAccessible::Name), shown);
+        QCOMPARE(w->accessibleDescription(), accessible == shown ? QString() : accessible);
+    } else {
+        QCOMPARE(w->accessibleName(), accessible);
+        // What assistive technology is told. On Linux Qt names a combo box by its chosen
+        // entry and tells its caption through the label's buddy relation instead.
+        auto* list = qobject_cast<QComboBox*>(w);
+        QCOMPARE(exposed->text(QAccessible::Name),
+                 list && list->currentIndex() >= 0 ? list->currentText() : accessible);
+    }
     QCOMPARE(w->isHidden(), hidden);
     if (imageIndex >= 0) {
         QCOMPARE(w->property("ImageIndex").toInt(), imageIndex);
@@ -557,8 +578,9 @@ void TestMainWindow::timersTrayAndFlags() {
         auto* timer = m_form1->findChild<QTimer*>(QString::fromLatin1(name));
         QVERIFY2(timer, name);
         QCOMPARE(timer->interval(), interval);
-        // The spectrum's clock waits until its display can be seen.
-        QCOMPARE(timer->isActive(), qstrcmp(name, "Timer3") != 0);
+        // The spectrum's clock, the title's scroll and the caption's indicator wait until
+        // there is something to see: this window has not been shown.
+        QCOMPARE(timer->isActive(), qstrcmp(name, "Timer1") == 0 || qstrcmp(name, "Timer4") == 0);
     }
     auto* screenSaver = m_player->findChild<QTimer*>(QStringLiteral("Timer1"));
     QVERIFY(screenSaver);
@@ -993,6 +1015,116 @@ void TestMainWindow::minimiseWithoutTrayKeepsWindowReachable() {
     m_form1->N1Click();
     QVERIFY(!m_form1->isMinimized());
     m_form1->hide();
+}
+
+void TestMainWindow::titleClocksStandStillOutOfSight() {
+    std::unique_ptr<TForm1> form = startWith(QByteArray());
+    QLabel* title = form->controlPage()->Label2;
+    title->setText(QStringLiteral("Длинное название песни, чтобы она не ушла с полосы за время теста"));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->Timer5->isActive());
+    QVERIFY(form->Timer2->isActive());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Интернет радио Zarlo"));
+
+    // Another page, then the window hidden: nobody sees the title, nothing ticks for it.
+    form->sPageControl1->setCurrentIndex(1);
+    QVERIFY(!form->Timer5->isActive());
+    form->sPageControl1->setCurrentIndex(0);
+    QVERIFY(form->Timer5->isActive());
+    title->move(200, title->y());
+    QElapsedTimer outer;
+    outer.start();
+    form->hide();
+    QElapsedTimer inner;
+    inner.start();
+    QVERIFY(!form->Timer5->isActive());
+    QVERIFY(!form->Timer2->isActive());
+    QTest::qWait(700);
+    const qint64 atLeast = inner.elapsed();
+    QCOMPARE(title->x(), 200);
+    form->show();
+    const qint64 atMost = outer.elapsed();
+    // Shown again, the title stands where the clock (a pixel per 35 ms) would have moved it.
+    QVERIFY(form->Timer5->isActive());
+    QVERIFY2(title->x() <= 200 - atLeast / 35 && title->x() >= 200 - atMost / 35, qPrintable(QString::number(title->x())));
+
+    form->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!form->Timer5->isActive());
+    form->N1Click();
+    QTRY_VERIFY(form->Timer5->isActive());
+    form->hide();
+}
+
+void TestMainWindow::windowsPresentAsFramesAndDialogs_data() {
+    QTest::addColumn<QObject*>("window");
+    QTest::addColumn<int>("role");
+    QTest::newRow("main window") << static_cast<QObject*>(m_form1.get()) << int(QAccessible::Window);
+    QTest::newRow("video player") << static_cast<QObject*>(m_player.get()) << int(QAccessible::Window);
+    QTest::newRow("timer") << static_cast<QObject*>(m_form2.get()) << int(QAccessible::Dialog);
+    QTest::newRow("about box") << static_cast<QObject*>(m_about.get()) << int(QAccessible::Dialog);
+    // Qt's own pop-ups keep their roles.
+    QTest::newRow("tray menu") << static_cast<QObject*>(m_form1->PopupMenu1) << int(QAccessible::PopupMenu);
+    // A page is no window: a plain widget, as before.
+    QTest::newRow("page") << static_cast<QObject*>(m_form1->controlPage()) << int(QAccessible::Client);
+}
+
+void TestMainWindow::windowsPresentAsFramesAndDialogs() {
+    QFETCH(QObject*, window);
+    QFETCH(int, role);
+    QAccessibleInterface* exposed = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(exposed);
+    QCOMPARE(int(exposed->role()), role);
+}
+
+void TestMainWindow::keyboardReachesEveryControl() {
+    std::unique_ptr<TForm1> form = startWith(QByteArray());
+    ControlPage* page = form->controlPage();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+    // The keyboard starts on the play button: Space plays and stops.
+    QCOMPARE(QApplication::focusWidget(), page->sSpeedButton2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(page->sButton1->property("Tag").toInt(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(page->sButton1->property("Tag").toInt(), 0);
+    // Up and Down move the volume wherever the focused control does not use them; on the
+    // slider every arrow key does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(page->sTrackBar1->value(), 54);
+    QCOMPARE(form->player()->sound().volume, 54);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(page->sTrackBar1->value(), 52);
+    QCOMPARE(QApplication::focusWidget(), page->sSpeedButton2);
+    page->sTrackBar1->setFocus();
+    QTest::keyClick(page->sTrackBar1, Qt::Key_Left);
+    QCOMPARE(form->player()->sound().volume, 50);
+
+    // Tab goes through the page from top to bottom, left to right.
+    page->sImage1->setFocus();
+    const QList<QWidget*> order{page->sTrackBar1,   page->sComboBox1,    page->sSpeedButton6, page->sSpeedButton1,
+                                page->sComboBox4,   page->sButton11,     page->sSpeedButton2, page->sSpeedButton3,
+                                page->sSpeedButton5, page->sSpeedButton4, page->sSpeedButton8};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+
+    // The channel list finds a channel by the first letters of its name.
+    const int wanted = 41;
+    const QString name = QString::fromUtf8(stations::catalog()[wanted].name);
+    int firstWithPrefix = -1;
+    for (int i = 0; i < page->sComboBox1->count() && firstWithPrefix < 0; ++i) {
+        if (page->sComboBox1->itemText(i).startsWith(name.left(3), Qt::CaseInsensitive))
+            firstWithPrefix = i;
+    }
+    page->sComboBox1->setFocus();
+    QTest::keyClicks(page->sComboBox1, name.left(3));
+    QCOMPARE(page->sComboBox1->currentIndex(), firstWithPrefix);
+    form->hide();
 }
 
 void TestMainWindow::aboutLinks() {

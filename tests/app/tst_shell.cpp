@@ -113,9 +113,11 @@ void TestShell::autostartEntryText_data() {
 void TestShell::autostartEntryText() {
     QFETCH(QString, path);
     QFETCH(QString, exec);
-    const QStringList lines = autostart::entryText(path).split(u'\n');
+    const QString text = autostart::entryText(path, QStringLiteral("/opt/zarlo/icons/zarlo-radio.svg"));
+    const QStringList lines = text.split(u'\n');
     QVERIFY(lines.contains(QStringLiteral("Name=Интернет радио Zarlo")));
-    QVERIFY2(lines.contains(exec), qPrintable(autostart::entryText(path)));
+    QVERIFY(lines.contains(QStringLiteral("Icon=/opt/zarlo/icons/zarlo-radio.svg")));
+    QVERIFY2(lines.contains(exec), qPrintable(text));
 }
 
 void TestShell::autostartApply() {
@@ -124,7 +126,11 @@ void TestShell::autostartApply() {
     QVERIFY(autostart::apply(true, QStringLiteral("/opt/zarlo/radio")));
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains("\nExec=/opt/zarlo/radio\n"));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.contains("\nExec=/opt/zarlo/radio\n"));
+    // The same icon as the window and the tray: the one the program ships.
+    QVERIFY(text.contains("\nIcon=" + QFile::encodeName(autostart::iconPath()) + "\n"));
+    QVERIFY(autostart::iconPath().endsWith(QStringLiteral("/icons/zarlo-radio.svg")));
     file.close();
     QVERIFY(autostart::apply(false, QString()));
     QVERIFY(!QFile::exists(entry));

@@ -506,7 +506,7 @@ void TestTuning::titleScrollsAndReenters() {
     label->move(-label->width(), label->y());
     m_form1->Timer5Timer();
     QCOMPARE(label->x(), m_form1->width());
-    // The clock itself runs from the start: left alone, the label keeps moving.
+    // Running (it runs while the title can be seen), the clock moves the label by itself.
     m_form1->Timer5->start();
     const int before = label->x();
     QTRY_VERIFY_WITH_TIMEOUT(label->x() < before - 3, 1000);

@@ -22,6 +22,8 @@ private slots:
     void titleDisplay();
     void scrollingPassesTheWholeTitle_data();
     void scrollingPassesTheWholeTitle();
+    void scrollCatchesUpWithTheClock_data();
+    void scrollCatchesUpWithTheClock();
 };
 
 void TestNowPlaying::extractTitle_data() {
@@ -166,6 +168,34 @@ void TestNowPlaying::scrollingPassesTheWholeTitle() {
     } while (left != windowWidth && ticks < 100000);
     QCOMPARE(leftmost, -labelWidth);
     QCOMPARE(ticks, windowWidth + labelWidth + 1);
+}
+
+void TestNowPlaying::scrollCatchesUpWithTheClock_data() {
+    // The label's place when the clock stopped, and the ticks it missed meanwhile.
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("labelWidth");
+    QTest::addColumn<qint64>("ticks");
+    const int window = 300;
+    QTest::newRow("no tick") << 40 << 100 << qint64(0);
+    QTest::newRow("still on the page") << 40 << 100 << qint64(139);
+    QTest::newRow("the tick that brings it back") << 40 << 100 << qint64(141);
+    QTest::newRow("several rounds") << 40 << 100 << qint64(3 * (window + 100 + 1) + 17);
+    QTest::newRow("right of the window") << window + 50 << 100 << qint64(60);
+    QTest::newRow("already past the left edge") << -500 << 100 << qint64(2);
+    QTest::newRow("empty title") << 0 << 0 << qint64(1000);
+    QTest::newRow("title wider than the window") << -900 << 1000 << qint64(5000);
+}
+
+void TestNowPlaying::scrollCatchesUpWithTheClock() {
+    QFETCH(int, left);
+    QFETCH(int, labelWidth);
+    QFETCH(qint64, ticks);
+    const int window = 300;
+    // The same place as every one of those ticks made in turn.
+    int stepped = left;
+    for (qint64 t = 0; t < ticks; ++t)
+        stepped = scrollLeft(stepped, labelWidth, window);
+    QCOMPARE(playback::scrollLeftAfter(left, labelWidth, window, ticks), stepped);
 }
 
 QTEST_GUILESS_MAIN(TestNowPlaying)

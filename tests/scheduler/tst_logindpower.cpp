@@ -5,31 +5,12 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusError>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 
-#include "fixtures/processes.h"
+#include "fixtures/dbusdaemon.h"
 #include "scheduler/powercontrol.h"
 
 namespace {
-
-// A bus that accepts every connection, name and call, like a system bus without policy.
-constexpr char kBusConfig[] =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>system</type>\n"
-    "  <listen>unix:path=%1</listen>\n"
-    "  <auth>EXTERNAL</auth>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow user=\"*\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "    <allow send_destination=\"*\"/>\n"
-    "    <allow receive_sender=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
 
 QStringList g_log;
 QtMessageHandler g_previousHandler = nullptr;
@@ -65,26 +46,13 @@ private slots:
     void powerOff();
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_bus;
+    fixtures::DBusDaemon m_bus{fixtures::DBusDaemon::Kind::System};
     Login1StandIn m_login1;
 };
 
 void TestLogindPower::initTestCase() {
-    QVERIFY(m_dir.isValid());
-    const QString configPath = m_dir.filePath(QStringLiteral("bus.conf"));
-    QFile config(configPath);
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QString::fromLatin1(kBusConfig).arg(m_dir.filePath(QStringLiteral("system_bus_socket"))).toUtf8());
-    config.close();
-
-    fixtures::dieWithParent(m_bus);
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    QVERIFY2(m_bus.waitForStarted(5000), "dbus-daemon (package dbus) did not start");
-    QByteArray address;
-    QTRY_VERIFY_WITH_TIMEOUT((address += m_bus.readAllStandardOutput()).contains('\n'), 10000);
-    address = address.trimmed();
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.lastError()));
+    const QByteArray address = m_bus.address().toUtf8();
 
     // The program's system bus is this one: Qt reads the variable when it first connects.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
@@ -99,7 +67,7 @@ void TestLogindPower::initTestCase() {
 void TestLogindPower::cleanupTestCase() {
     qInstallMessageHandler(g_previousHandler);
     QDBusConnection::disconnectFromBus(QStringLiteral("login1"));
-    fixtures::endProcess(m_bus, SIGTERM, 5000);
+    m_bus.stop();
 }
 
 void TestLogindPower::powerOff_data() {

@@ -1,0 +1,3 @@
+#include "desktop/log.h"
+
+Q_LOGGING_CATEGORY(lcDesktop, "radio.desktop")
