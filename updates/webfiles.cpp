@@ -3,7 +3,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 Q_LOGGING_CATEGORY(lcUpdates, "radio.updates")
@@ -42,7 +41,10 @@ QString decodeNotes(const QByteArray& bytes) {
         if (utf8.hasError() && cp1251.isValid())
             text = cp1251.decode(bytes);
     }
-    text.replace(QRegularExpression(QStringLiteral("\r\n?")), QStringLiteral("\n"));
+    // Plain replacements, not a regular expression: a UTF-16 file with a lone surrogate decodes
+    // to text that PCRE refuses to search, and its line ends would stay as they came.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     if (text.endsWith(u'\n'))
         text.chop(1);
     return text;
