@@ -60,14 +60,15 @@ int main(int argc, char* argv[]) {
     auto* aboutBox = windows.add(new TAboutBox(form1->hosts().web));
     auto* form2 = windows.add(new TForm2(form1->schedule()));
     auto* form4 = windows.add(new TForm4);
-    windows.add(new TVideoWindow);
-    windows.add(new TFormPlayer);
+    auto* videoWindow = windows.add(new TVideoWindow);
+    auto* videoPlayer = windows.add(new TFormPlayer(videoWindow, form1->hosts().web));
     // The update window (TForm3) is created on its first use by the main window.
 
     form4->setOptions(chatOptions(form1->chatPage()));
     form1->setAboutBox(aboutBox);
     form1->setTimerWindow(form2);
     form1->setChatWindow(form4);
+    form1->setVideoPlayer(videoPlayer);
 
     form1->show();
     if (!windows.isEnding())

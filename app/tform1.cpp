@@ -32,6 +32,7 @@
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "playback/player.h"
+#include "video/tformplayer.h"
 #include "stations/genres.h"
 #include "updates/tform3.h"
 
@@ -233,6 +234,7 @@ void TForm1::connectControls() {
         hideToTray();
     });
     connect(m_schedule, &scheduler::Schedule::timedStart, m_player, &playback::Player::timedStart);
+    connect(c->sButton11, &QPushButton::clicked, this, &TForm1::sButton11Click);
     connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
     connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
@@ -270,6 +272,10 @@ void TForm1::sButton10Click() {
     m_timerWindow->move(pos() + QPoint(80, 80));
     m_timerWindow->show();
     m_timerWindow->raise();
+}
+
+void TForm1::sButton11Click() {
+    if (m_videoPlayer) m_videoPlayer->showFrom(this);
 }
 
 void TForm1::sButton15Click() {

@@ -30,6 +30,7 @@ class QTabWidget;
 class QTimer;
 class SettingsPage;
 class TForm3;
+class TFormPlayer;
 class UpdatesPage;
 namespace playback {
 class Player;
@@ -74,6 +75,7 @@ public:
     void setAboutBox(QDialog* aboutBox) { m_aboutBox = aboutBox; }
     void setTimerWindow(QWidget* timerWindow) { m_timerWindow = timerWindow; }
     void setChatWindow(QWidget* chatWindow) { m_chatWindow = chatWindow; }
+    void setVideoPlayer(TFormPlayer* videoPlayer) { m_videoPlayer = videoPlayer; }
 
     const settings::Hosts& hosts() const { return m_hosts; }
     // The player: the playing state and its sequences; its tuner makes every engine call.
@@ -81,6 +83,8 @@ public:
     playback::Tuner* tuner() const;
     // The daily schedule that Timer1 drives; the timer dialog pushes its values into it.
     scheduler::Schedule* schedule() const { return m_schedule; }
+    // The spectrum display's controller: its clock, painter and colours.
+    sound::SpectrumView* spectrum() const { return m_spectrum; }
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
@@ -95,6 +99,7 @@ public:
     void N4Click();  // about box
     void sButton16Click();  // chat window
     void sButton10Click();  // timer window
+    void sButton11Click();  // video player
     void sButton15Click();  // update window
     // Genres: the filter menu, "ВСЕ СТАНЦИИ", one genre list shown, a choice in a genre list.
     void sSpeedButton6Click();
@@ -237,4 +242,5 @@ private:
     QPointer<QWidget> m_timerWindow;
     QPointer<QWidget> m_chatWindow;
     QPointer<TForm3> m_form3;
+    TFormPlayer* m_videoPlayer = nullptr;
 };

@@ -10,7 +10,7 @@ packages=(
   lame
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(icecast2 pulseaudio pulseaudio-utils ffmpeg libgtest-dev libbenchmark-dev openssl dbus)
+  packages+=(icecast2 pulseaudio pulseaudio-utils ffmpeg libgtest-dev libbenchmark-dev openssl dbus xvfb x11-utils)
   # The fuzz build: clang, and its runtime libraries with libFuzzer and the sanitizers.
   packages+=(clang libclang-rt-14-dev)
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the player and runs every test: the normal build, then the engine's hostile-peer
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
-# fuzz target (clang and libFuzzer) on its corpus.
+# tests and the video player's lifetime loop again under AddressSanitizer (with
+# LeakSanitizer) and UndefinedBehaviorSanitizer, then a short run of every fuzz target (clang
+# and libFuzzer) on its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j 2 --timeout 600
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARLO_SANITIZE=ON \
-  -DZARLO_PARTS="audio/net;audio;tests/fixtures;tests/audio/net;tests/audio"
+  -DZARLO_PARTS="audio/net;audio;tests/fixtures;tests/audio/net;tests/audio;settings;video;tests/video"
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -L sanitize --timeout 600
 

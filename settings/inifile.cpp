@@ -362,6 +362,17 @@ QStringList IniFile::readSection(const QString& section) const {
     return keys;
 }
 
+QList<std::pair<QString, QString>> IniFile::readSectionValues(const QString& section) const {
+    QList<std::pair<QString, QString>> values;
+    QStringList seen;
+    forEachKeyIn(load(m_path), section, [&](std::size_t, const Line& line) {
+        if (seen.contains(line.name, Qt::CaseInsensitive)) return;
+        seen.append(line.name);
+        values.append({line.name, line.value});
+    });
+    return values;
+}
+
 bool IniFile::eraseSection(const QString& section) {
     const Document before = current(m_path, m_batch.get());
     if (!before.exists) return !before.unreadable;

@@ -14,7 +14,9 @@
 // is UTF-8; a value that is not valid UTF-8 is read as Windows-1251.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 #include <memory>
 
@@ -45,6 +47,10 @@ public:
     bool valueExists(const QString& section, const QString& key) const;
     QStringList readSections() const;
     QStringList readSection(const QString& section) const;  // its keys, in file order
+    // Its keys with their values, in file order, read in one pass: a reader of many keys
+    // does not parse the file once per key. A key written twice keeps its first value, as
+    // readString() reads it.
+    QList<std::pair<QString, QString>> readSectionValues(const QString& section) const;
     bool eraseSection(const QString& section);
     bool deleteKey(const QString& section, const QString& key);
 

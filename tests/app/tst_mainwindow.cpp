@@ -143,7 +143,7 @@ void TestMainWindow::initTestCase() {
     m_about = std::make_unique<TAboutBox>(m_form1->hosts().web);
     m_form2 = std::make_unique<TForm2>();
     m_videoWindow = std::make_unique<TVideoWindow>();
-    m_player = std::make_unique<TFormPlayer>();
+    m_player = std::make_unique<TFormPlayer>(m_videoWindow.get(), m_form1->hosts().web);
 }
 
 void TestMainWindow::cleanupTestCase() {

@@ -40,6 +40,7 @@
 #include "stations/genres.h"
 #include "playback/player.h"
 #include "scheduler/schedule.h"
+#include "sound/spectrumview.h"
 #include "playback/tuner.h"
 #include "tests/playback/sinklistener.h"
 
@@ -578,7 +579,7 @@ void TestTuning::timedStopAndStart() {
     if (!alsoStart) {
         QCOMPARE(state(page()), kStopped);
         QCOMPARE(m_form1->tuner()->stream(), audio::Handle(0));
-        QVERIFY(!m_form1->Timer3->isActive());
+        QVERIFY(!m_form1->spectrum()->clockEnabled());
         QCOMPARE(m_form1->TrayIcon1->toolTip(), QStringLiteral("Нет названия"));
         QTRY_VERIFY_WITH_TIMEOUT(silent(), 3000);
         return;
@@ -586,7 +587,8 @@ void TestTuning::timedStopAndStart() {
     QCOMPARE(state(page()), kPlaying);
     QCOMPARE(page()->Label1->text(), address);
     QVERIFY(m_sink.hearTone(kTone, kTuneTimeoutMs));
-    QVERIFY(m_form1->Timer3->isActive());
+    // The clock is on again; it draws once the window is seen.
+    QVERIFY(m_form1->spectrum()->clockEnabled());
 }
 
 void TestTuning::noSettingsNoChannel() {

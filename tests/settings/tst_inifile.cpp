@@ -349,6 +349,12 @@ void TestIniFile::sectionsAndKeys() {
         ini.readSection(QStringLiteral("CHANNEL")),
         QStringList({QStringLiteral("Name1"), QStringLiteral("Url1"), QStringLiteral("Name2")}));
     QCOMPARE(ini.readSection(QStringLiteral("Missing")), QStringList());
+    using Values = QList<std::pair<QString, QString>>;
+    QCOMPARE(ini.readSectionValues(QStringLiteral("channel")),
+             Values({{QStringLiteral("Name1"), QStringLiteral("a")},
+                     {QStringLiteral("Url1"), QStringLiteral("b")},
+                     {QStringLiteral("Name2"), QStringLiteral("c")}}));
+    QCOMPARE(ini.readSectionValues(QStringLiteral("Missing")), Values());
     QVERIFY(ini.sectionExists(QStringLiteral("rowCOUNT")));
     QVERIFY(!ini.sectionExists(QStringLiteral("Count")));
     QVERIFY(ini.valueExists(QStringLiteral("rowcount"), QStringLiteral("EXTRA")));
