@@ -365,7 +365,7 @@ QStringList IniFile::readSection(const QString& section) const {
 QList<std::pair<QString, QString>> IniFile::readSectionValues(const QString& section) const {
     QList<std::pair<QString, QString>> values;
     QStringList seen;
-    forEachKeyIn(load(m_path), section, [&](std::size_t, const Line& line) {
+    forEachKeyIn(current(m_path, m_batch.get()), section, [&](std::size_t, const Line& line) {
         if (seen.contains(line.name, Qt::CaseInsensitive)) return;
         seen.append(line.name);
         values.append({line.name, line.value});

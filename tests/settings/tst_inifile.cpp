@@ -414,6 +414,9 @@ void TestIniFile::batchReplacesTheFileOnce() {
     QCOMPARE(readBytes(m_path), before);
     QCOMPARE(batched.readInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 0), 80);
     QCOMPARE(batched.readSection(QStringLiteral("Section")), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(batched.readSectionValues(QStringLiteral("Section")),
+             (QList<std::pair<QString, QString>>{{QStringLiteral("1"), QStringLiteral("b")},
+                                                 {QStringLiteral("2"), QStringLiteral("c")}}));
     QVERIFY(batched.commitBatch());
 
     IniFile oneByOne(single);
