@@ -8,13 +8,12 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <vector>
 
 #include "fuzz/property.h"
+#include "fuzz/scratchfile.h"
 #include "settings/inifile.h"
 
 using settings::IniFile;
@@ -30,22 +29,6 @@ struct Entry {
     QString key;
     QString value;
 };
-
-const QString& filePath() {
-    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                       ? QStringLiteral("/dev/shm/zarlo-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/zarlo-fuzz-XXXXXX"));
-    static const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
-    fuzz::require(dir.isValid(), "a temporary folder for the file");
-    return path;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    fuzz::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                      file.write(bytes) == bytes.size(),
-                  "the input file is written");
-}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -96,6 +79,10 @@ std::vector<Entry> readAll(const QString& path) {
             }
             entries.push_back({section, key, value});
         }
+        QList<std::pair<QString, QString>> oneByOne;
+        for (const QString& key : keys) oneByOne.append({key, ini.readString(section, key, {})});
+        fuzz::require(ini.readSectionValues(section) == oneByOne,
+                      "a section read in one pass reads as key by key");
     }
     return entries;
 }
@@ -170,9 +157,16 @@ void checkBatch(const QString& path, const QString& section, const QString& key,
     ini.beginBatch();
     const bool written = ini.writeString(section, key, value);
     const bool counted = ini.writeInteger(section, QStringLiteral("Count"), 7);
-    if (written)
+    if (written) {
         fuzz::require(ini.readString(section, key, QStringLiteral("\n")) == asRead(value),
                       "a batch reads its own write");
+        const auto values = ini.readSectionValues(section);
+        fuzz::require(std::any_of(values.begin(), values.end(),
+                                  [&](const auto& kv) {
+                                      return sameName(kv.first, key) && kv.second == asRead(value);
+                                  }),
+                      "a batch's one-pass read sees its own write");
+    }
     fuzz::require(ini.commitBatch(), "a batch is committed");
     const IniFile after(path);
     if (written)
@@ -196,8 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto change = input.ConsumeEnum<Change>();
     const auto pick = input.ConsumeIntegral<std::uint16_t>();
 
-    const QString& path = filePath();
-    writeFile(path, QByteArray::fromStdString(content));
+    const QString& path = fuzz::scratchFile();
+    fuzz::writeScratchFile(QByteArray::fromStdString(content));
     const std::vector<Entry> entries = readAll(path);
     const Entry* chosen = entries.empty() ? nullptr : &entries[pick % entries.size()];
 
