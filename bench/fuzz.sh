@@ -13,17 +13,19 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-10000000}
 build=${BUILD:-build-fuzz}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(icysplitter title playlist inifile chatprotocol updatetexts)
+[ ${#targets[@]} -gt 0 ] || targets=(icysplitter title playlist inifile chatprotocol updatetexts videolist)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARLO_FUZZ=ON \
+# An empty ZARLO_PARTS builds the folders the fuzz targets need, whatever the tree had before.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARLO_FUZZ=ON -DZARLO_PARTS= \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
 cmake --build "$build" -j 2 --target fuzzers >/dev/null || exit 1
 
 # Longer inputs only slow a target down without reaching more: the INI target reads its input
-# back through a file for every change it checks.
+# back through a file for every change it checks, the channel list several times.
 maxLen() {
   case $1 in
     inifile) echo 1024 ;;
+    videolist) echo 2048 ;;
     *) echo 4096 ;;
   esac
 }

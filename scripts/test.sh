@@ -20,6 +20,6 @@ ctest --test-dir build-asan --output-on-failure -L sanitize --timeout 600
 
 # Only the fuzz targets and the parsers' libraries; bench/fuzz.sh has the long runs.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARLO_WERROR=ON -DZARLO_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DZARLO_PARTS= -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 ctest --test-dir build-fuzz --output-on-failure -L fuzz -j 2 --timeout 600
