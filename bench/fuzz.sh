@@ -13,7 +13,8 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-10000000}
 build=${BUILD:-build-fuzz}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(icysplitter title playlist inifile chatprotocol updatetexts videolist)
+[ ${#targets[@]} -gt 0 ] || targets=(icysplitter title playlist hlsplaylist songtags streamtags inifile chatprotocol
+  updatetexts videolist)
 
 # An empty ZARLO_PARTS builds the folders the fuzz targets need, whatever the tree had before.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARLO_FUZZ=ON -DZARLO_PARTS= \
