@@ -40,11 +40,13 @@ std::optional<QString> extractTitle(const QByteArray& metadata) {
 
     const std::u32string characters =
         decodeMetadata(block.mid(start, semicolon - start)).toStdU32String();
-    std::u32string title;
-    title.reserve(characters.size());
+    // Built character by character: QString::fromStdU32String() would take a U+FEFF that a
+    // removed character left at the front for a byte order mark and drop it.
+    QString title;
+    title.reserve(qsizetype(characters.size()));
     for (std::size_t i = 0; i + 1 < characters.size(); ++i)
-        if (!isRemovedFromTitle(characters[i])) title.push_back(characters[i]);
-    return QString::fromStdU32String(title);
+        if (!isRemovedFromTitle(characters[i])) title.append(QStringView(QChar::fromUcs4(characters[i])));
+    return title;
 }
 
 TitleRead readTitle(const std::optional<std::string>& metadata) {

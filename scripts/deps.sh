@@ -11,6 +11,8 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(icecast2 pulseaudio pulseaudio-utils ffmpeg libgtest-dev libbenchmark-dev openssl dbus playerctl xvfb x11-utils at-spi2-core)
+  # The fuzz build: clang, and its runtime libraries with libFuzzer and the sanitizers.
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -22,6 +22,7 @@ struct Line {
     Kind kind = Kind::Other;
     QString name;   // section name or key name
     QString value;  // keys only, trimmed
+    bool utf8 = true;  // read as UTF-8; false: as Windows-1251
 };
 
 struct Document {
@@ -34,26 +35,35 @@ struct Document {
     std::vector<Line> lines;
 };
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// A name in the file (trimmed when read) against a name asked for. The one asked for counts
+// without the blanks around it too, as a write stores it: otherwise a key written as "Name "
+// would never be found again, and every later write would add another copy of it.
+bool sameName(const QString& inFile, const QString& asked) {
+    return inFile.compare(asked.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // Files written here are UTF-8; files brought from the original platform are Windows-1251.
 // A line decides for itself, so one foreign value does not spoil the others.
 class LineDecoder {
 public:
-    QString decode(const QByteArray& bytes) {
+    // `isUtf8` tells which of the two the line was read as.
+    QString decode(const QByteArray& bytes, bool& isUtf8) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = utf8.decode(bytes);
-        if (!utf8.hasError()) return text;
-        // Made on the first foreign line only: the Windows-1251 converter brings in ICU's
-        // converters, about a megabyte that a player with UTF-8 files never needs.
-        if (!m_cp1251) m_cp1251.emplace("windows-1251", QStringDecoder::Flag::Stateless);
-        if (!m_cp1251->isValid()) return text;
-        return m_cp1251->decode(bytes);
+        isUtf8 = !utf8.hasError() || !windows1251().isValid();
+        return isUtf8 ? text : fromWindows1251(bytes);
     }
 
+    QString fromWindows1251(const QByteArray& bytes) { return windows1251().decode(bytes); }
+
 private:
+    // Made on the first foreign line only: the Windows-1251 converter brings in ICU's
+    // converters, about a megabyte that a player with UTF-8 files never needs.
+    QStringDecoder& windows1251() {
+        if (!m_cp1251) m_cp1251.emplace("windows-1251", QStringDecoder::Flag::Stateless);
+        return *m_cp1251;
+    }
+
     std::optional<QStringDecoder> m_cp1251;
 };
 
@@ -63,7 +73,7 @@ Line parseLine(QByteArray raw, LineDecoder& decoder) {
     while (content.endsWith('\n') || content.endsWith('\r')) content.chop(1);
     line.raw = std::move(raw);
 
-    const QString text = decoder.decode(content).trimmed();
+    const QString text = decoder.decode(content, line.utf8).trimmed();
     if (text.startsWith(u'[')) {
         const qsizetype close = text.indexOf(u']');
         if (close > 0) {
@@ -299,7 +309,13 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         QByteArray end = line.raw.endsWith("\r\n") ? QByteArray("\r\n")
                          : line.raw.endsWith('\n') ? QByteArray("\n")
                                                    : QByteArray();
-        line = makeLine(line.raw.left(eq + 1) + encoded + end);
+        // A line is read as UTF-8 or as Windows-1251 as a whole. A line read as Windows-1251
+        // gets its key in UTF-8, like the value after it: kept as it was, the key would make
+        // the next read take the new value for Windows-1251 letters, or (when its bytes are
+        // valid UTF-8 and only the old value was not) change the key's name.
+        QByteArray keyPart = line.raw.left(eq + 1);
+        if (!line.utf8) keyPart = LineDecoder().fromWindows1251(keyPart).toUtf8();
+        line = makeLine(keyPart + encoded + end);
     } else {
         const QByteArray keyLine = key.trimmed().toUtf8() + '=' + encoded + after.eol;
         if (const auto end = sectionEnd(after, section)) {
@@ -354,7 +370,7 @@ QStringList IniFile::readSection(const QString& section) const {
 QList<std::pair<QString, QString>> IniFile::readSectionValues(const QString& section) const {
     QList<std::pair<QString, QString>> values;
     QStringList seen;
-    forEachKeyIn(load(m_path), section, [&](std::size_t, const Line& line) {
+    forEachKeyIn(current(m_path, m_batch.get()), section, [&](std::size_t, const Line& line) {
         if (seen.contains(line.name, Qt::CaseInsensitive)) return;
         seen.append(line.name);
         values.append({line.name, line.value});

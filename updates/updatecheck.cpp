@@ -48,9 +48,7 @@ void UpdateCheck::versionArrived(QNetworkReply* reply) {
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError)
         return fail(reply);
-    // The whole body, exactly: a trailing line break makes it another version text.
-    const bool same = reply->readAll() == QByteArrayView(kOwnVersion);
-    emit finished(same ? Outcome::SameVersion : Outcome::NewVersion);
+    emit finished(isOwnVersion(reply->readAll()) ? Outcome::SameVersion : Outcome::NewVersion);
 }
 
 void UpdateCheck::fail(QNetworkReply* reply) {

@@ -3,7 +3,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 Q_LOGGING_CATEGORY(lcUpdates, "radio.updates")
@@ -45,7 +44,10 @@ QString decodeNotes(const QByteArray& bytes) {
                 text = cp1251.decode(bytes);
         }
     }
-    text.replace(QRegularExpression(QStringLiteral("\r\n?")), QStringLiteral("\n"));
+    // Plain replacements, not a regular expression: a UTF-16 file with a lone surrogate decodes
+    // to text that PCRE refuses to search, and its line ends would stay as they came.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     if (text.endsWith(u'\n'))
         text.chop(1);
     return text;

@@ -72,6 +72,10 @@ void TestNowPlaying::extractTitle_data() {
     // The character in front of the ";" is dropped whole, not one byte of it.
     QTest::newRow("utf-8 character before the semicolon")
         << QByteArray("StreamTitle='Привет;") << QStringLiteral("Приве");
+    // A removed character in front of a U+FEFF leaves it at the title's start, where it is
+    // text like any other, no byte order mark.
+    QTest::newRow("zero width no-break space after a removed slash")
+        << QByteArray("StreamTitle='/\xEF\xBB\xBF" "A';") << QString(QChar(0xFEFF)) + u'A';
     QTest::newRow("empty metadata") << QByteArray() << kUnchanged;
     QTest::newRow("url only") << QByteArray("StreamUrl='http://x';") << kUnchanged;
     QTest::newRow("marker in other case") << QByteArray("streamtitle='x';") << kUnchanged;

@@ -293,6 +293,22 @@ void TestIniFile::write_data() {
         << QByteArray("[A]\n\x00\xFF=\xFE\n\x80junk\nk=1\n", 19) << "A"
         << "k"
         << "2" << QByteArray("[A]\n\x00\xFF=\xFE\n\x80junk\nk=2\n", 19) << "2";
+    // A line is read as UTF-8 or as Windows-1251 as a whole: a Windows-1251 key kept beside a
+    // UTF-8 value would turn the value into Windows-1251 letters on the next read.
+    QTest::newRow("Windows-1251 key gets a UTF-8 value and keeps its name")
+        << QByteArray("[\xd1\xe5\xea\xf6\xe8\xff]\n\xca\xeb\xfe\xf7=\xe4\xe0\n") << "Секция"
+        << "Ключ"
+        << "Вася" << QByteArray("[\xd1\xe5\xea\xf6\xe8\xff]\nКлюч=Вася\n") << "Вася";
+    // Names count without the blanks around them, as a write stores them: else the key would
+    // never be found again and each write would add another copy.
+    QTest::newRow("names asked for with blanks around them")
+        << QByteArray("[A]\nk=1\n") << " A "
+        << "k\t"
+        << "2" << QByteArray("[A]\nk=2\n") << "2";
+    QTest::newRow("new names with blanks around them")
+        << QByteArray() << "B "
+        << " k"
+        << "1" << QByteArray("[B]\nk=1\n") << "1";
     QTest::newRow("keys before any section are not taken for the section")
         << QByteArray("k=loose\n") << "A"
         << "k"
@@ -398,6 +414,9 @@ void TestIniFile::batchReplacesTheFileOnce() {
     QCOMPARE(readBytes(m_path), before);
     QCOMPARE(batched.readInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 0), 80);
     QCOMPARE(batched.readSection(QStringLiteral("Section")), QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(batched.readSectionValues(QStringLiteral("Section")),
+             (QList<std::pair<QString, QString>>{{QStringLiteral("1"), QStringLiteral("b")},
+                                                 {QStringLiteral("2"), QStringLiteral("c")}}));
     QVERIFY(batched.commitBatch());
 
     IniFile oneByOne(single);

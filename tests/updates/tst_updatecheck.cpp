@@ -130,6 +130,12 @@ void TestUpdateCheck::notes_data() {
     utf16.append(reinterpret_cast<const char*>(withBreaks.utf16()), withBreaks.size() * 2);
     QTest::newRow("UTF-16 with its mark") << utf16 << text;
     QTest::newRow("old Mac line ends") << QByteArray("a\rb\r\rc") << QStringLiteral("a\nb\n\nc");
+    // A lone surrogate in UTF-16 notes stays in the text; the line ends around it still change.
+    QByteArray lone("\xff\xfe");
+    const QString withSurrogate = QStringLiteral("a\r\n") + QChar(0xd800) + QStringLiteral("b\rc\r\n");
+    lone.append(reinterpret_cast<const char*>(withSurrogate.utf16()), withSurrogate.size() * 2);
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << lone << QStringLiteral("a\n") + QChar(0xd800) + QStringLiteral("b\nc");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 

@@ -113,6 +113,13 @@ void TestChannelList::documents_data() {
         << Channels{{QStringLiteral("Один"), QStringLiteral("http://a/1")},
                     {QStringLiteral("Два"), QStringLiteral("http://a/2")},
                     {QStringLiteral("Три"), QStringLiteral("http://a/3")}};
+    // A document claiming two billion rows gets the bound's number of rows, the rest empty.
+    Channels bounded(video::kMaxChannels);
+    bounded[0] = {QStringLiteral("Один"), QStringLiteral("http://a/1")};
+    bounded[1] = {QStringLiteral("Два"), QStringLiteral("http://a/2")};
+    bounded[2] = {QStringLiteral("Три"), QStringLiteral("http://a/3")};
+    bounded[3] = {QStringLiteral("Четыре"), QStringLiteral("http://a/4")};
+    QTest::newRow("count past the bound") << "[RowCount]\nCount=2147483647\n" + three << bounded;
     QTest::newRow("names and addresses missing")
         << QByteArray(
                "[RowCount]\nCount=5\n[Channel]\nName1=Без адреса\nUrl2=http://a/2\nName3=Полный\n"
