@@ -4,13 +4,15 @@ namespace audio {
 
 Dispatcher::Dispatcher(Poll poll) : m_poll(std::move(poll)), m_thread([this] { run(); }) {}
 
-Dispatcher::~Dispatcher() {
+Dispatcher::~Dispatcher() { stop(); }
+
+void Dispatcher::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
     m_cv.notify_all();
-    m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void Dispatcher::wake() {

@@ -3,7 +3,8 @@
 // decoder thread ever calls user code. It runs a poll function that returns how long until it
 // wants to run again (nullopt: until woken).
 // Threads: any thread wakes it; the dispatcher thread runs the poll with no lock of its own
-// held. m_mutex guards m_woken and m_quit.
+// held. m_mutex guards m_woken and m_quit. stop() ends the thread (any thread but its own);
+// a wake after it does nothing.
 
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +23,7 @@ public:
     ~Dispatcher();
 
     void wake();
-    bool onDispatcherThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    void stop();
 
 private:
     void run();

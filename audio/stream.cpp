@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "audio/decode/open.h"
-#include "audio/encode/encoder.h"
 #include "audio/log.h"
 
 #if defined(__SSE__)
@@ -51,7 +50,7 @@ Stream::Stream(const Options& options, std::shared_ptr<output::Output> output, H
       m_ring(static_cast<std::size_t>(std::max(options.bufferMs, kMinBufferMs)) *
                  decode::kOutputRate / 1000,
              2),
-      m_effects(decode::kOutputRate), m_history(kHistoryFrames * 2, 0.f),
+      m_timeline(*m_output), m_effects(decode::kOutputRate), m_encoders(m_timeline, *m_output),
       m_scratch(kScratchFrames * 2) {}
 
 Stream::~Stream() { shutdown(); }
@@ -111,11 +110,6 @@ int Stream::readNetwork(std::uint8_t* dst, int size) {
     }
 }
 
-bool Stream::nothingHeard() {
-    output::OutputLock lock(*m_output);
-    return heardFrame(m_output->heardFrames()) == 0;
-}
-
 namespace {
 
 // A block is padded with zero bytes to its slot size: they are no part of the text.
@@ -129,22 +123,7 @@ std::string withoutPadding(std::string text) {
 void Stream::onMetadataArrived(std::string text) {
     text = withoutPadding(std::move(text));
     if (text.empty()) return;
-    {
-        std::lock_guard lock(m_markerMutex);
-        if (m_firstArrived) return;
-        m_firstArrived = true;
-    }
-    // The stream's first block, arriving before anything of it is heard, describes the stream
-    // from its start, however far ahead of playback the reader is; later blocks (and this one
-    // when playback has begun) mark the audio that follows them.
-    if (!nothingHeard()) return;
-    setTags(text);
-    {
-        std::lock_guard lock(m_markerMutex);
-        m_openingBlock = text;
-        m_markers.push_front({0, std::move(text), true});
-    }
-    if (m_hooks.markerAdded) m_hooks.markerAdded();
+    if (m_timeline.offerFirstBlock(text) && m_hooks.markerAdded) m_hooks.markerAdded();
 }
 
 void Stream::onMetadata(std::int64_t position, std::string text) {
@@ -154,18 +133,14 @@ void Stream::onMetadata(std::int64_t position, std::string text) {
     if (text == m_lastBlock) return;
     const bool first = m_lastBlock.empty();
     m_lastBlock = text;
-    if (first) {
-        std::lock_guard lock(m_markerMutex);
-        if (m_openingBlock == text) return;  // applied when it arrived
-    }
+    if (first && m_timeline.isOpeningBlock(text)) return;  // applied when it arrived
     m_metaPending.emplace_back(position, std::move(text));
 }
 
 void Stream::placeMarkers(std::int64_t packetPos, std::uint64_t firstFrame) {
     bool added = false;
     while (!m_metaPending.empty() && (packetPos < 0 || m_metaPending.front().first <= packetPos)) {
-        std::lock_guard lock(m_markerMutex);
-        m_markers.push_back({firstFrame, std::move(m_metaPending.front().second)});
+        m_timeline.addMarker(firstFrame, std::move(m_metaPending.front().second));
         m_metaPending.pop_front();
         added = true;
     }
@@ -280,61 +255,37 @@ bool Stream::rewind() {
     m_ring.reset();
     m_effects.reset();
     m_framesProduced = 0;
-    {
-        output::OutputLock lock(*m_output);
-        m_spanCount = 0;
-        m_spanNext = 0;
-    }
-    {
-        std::lock_guard lock(m_markerMutex);
-        m_markers.clear();
-    }
+    m_timeline.restart();
     m_decodeEnded.store(false);
     m_decodeFailed.store(false);
     startDecoding();
     return true;
 }
 
-std::optional<std::string> Stream::tags() const {
-    std::lock_guard lock(m_tagMutex);
-    return m_tags;
-}
-
-void Stream::setTags(std::string text) {
-    std::lock_guard lock(m_tagMutex);
-    m_tags = std::move(text);
-}
-
-void Stream::addSync(Handle sync, SyncProc proc, void* user) {
-    std::lock_guard lock(m_syncMutex);
-    m_syncs.push_back({sync, std::move(proc), user});
-}
-
-void Stream::fireSyncs() {
-    std::vector<Sync> syncs;
+std::optional<std::chrono::milliseconds> Stream::dispatchSyncs() {
+    std::uint64_t heard;
+    bool playing;
     {
-        std::lock_guard lock(m_syncMutex);
-        syncs = m_syncs;
+        output::OutputLock lock(*m_output);
+        heard = m_timeline.heardFrame(m_output->heardFrames());
+        playing = m_play.playing;
     }
-    for (const Sync& s : syncs)
-        if (s.proc) s.proc(s.handle, handle(), 0, s.user);
+    return m_timeline.dispatch(handle(), heard, playing);
 }
 
-std::vector<Stream::Marker> Stream::takeDueMarkers(std::uint64_t heard) {
-    std::vector<Marker> due;
-    std::lock_guard lock(m_markerMutex);
-    while (!m_markers.empty() &&
-           (m_markers.front().atOnce || (m_markers.front().frame <= heard && heard > 0))) {
-        due.push_back(std::move(m_markers.front()));
-        m_markers.pop_front();
-    }
-    return due;
+Activity Stream::activity() {
+    output::OutputLock lock(*m_output);
+    if (!m_play.playing) return m_play.paused ? Activity::Paused : Activity::Stopped;
+    if (bufferedFrames() > 0) return Activity::Playing;
+    if (drained() || dead()) return Activity::Stopped;
+    // Waiting for its first audio is starting, not stalling.
+    return m_timeline.takenFrames() > 0 ? Activity::Stalled : Activity::Playing;
 }
 
-std::optional<std::uint64_t> Stream::nextMarkerFrame() const {
-    std::lock_guard lock(m_markerMutex);
-    if (m_markers.empty()) return std::nullopt;
-    return m_markers.front().frame;
+void Stream::stop() {
+    output::OutputLock lock(*m_output);
+    m_play.playing = false;
+    m_play.paused = false;
 }
 
 std::size_t Stream::render(float* out, std::size_t frames, std::uint64_t position) {
@@ -354,16 +305,9 @@ std::size_t Stream::render(float* out, std::size_t frames, std::uint64_t positio
         const std::size_t got =
             m_ring.read(m_scratch.data(), std::min(frames - done, kScratchFrames));
         if (got == 0) break;
-        // What is heard, before volume and pan: history (spectrum) and encoders.
-        for (std::size_t i = 0; i < got; ++i) {
-            const std::size_t h = static_cast<std::size_t>((streamFrame + i) % kHistoryFrames);
-            m_history[2 * h] = m_scratch[2 * i];
-            m_history[2 * h + 1] = m_scratch[2 * i + 1];
-        }
-        for (const auto& encoder : m_play.encoders) encoder->push(m_scratch.data(), got);
-        m_spans[m_spanNext] = {position + done, streamFrame, got};
-        m_spanNext = (m_spanNext + 1) % kSpans;
-        m_spanCount = std::min(m_spanCount + 1, kSpans);
+        // What is heard, before volume and pan: the timeline (spectrum, cuts) and encoders.
+        m_timeline.took(position + done, streamFrame, m_scratch.data(), got);
+        m_encoders.feed(m_scratch.data(), got);
         // Volume and pan glide over the piece, so a change does not click.
         const float stepL = (targetL - m_gainL) / static_cast<float>(got);
         const float stepR = (targetR - m_gainR) / static_cast<float>(got);
@@ -379,35 +323,6 @@ std::size_t Stream::render(float* out, std::size_t frames, std::uint64_t positio
         done += got;
     }
     return done;
-}
-
-std::uint64_t Stream::heardFrame(std::uint64_t outputPosition) const {
-    for (std::size_t i = 0; i < m_spanCount; ++i) {
-        const Span& s = m_spans[(m_spanNext + kSpans - 1 - i) % kSpans];
-        if (outputPosition >= s.output + s.count) return s.stream + s.count;
-        if (outputPosition >= s.output) return s.stream + (outputPosition - s.output);
-    }
-    // Older than every piece kept (or nothing played yet).
-    return m_spanCount == 0 ? 0 : m_spans[(m_spanNext + kSpans - m_spanCount) % kSpans].stream;
-}
-
-void Stream::heardAudio(std::uint64_t end, float* dst, std::size_t count) const {
-    const std::uint64_t taken = m_ring.read();
-    end = std::min(end, taken);
-    // Kept: at most kHistoryFrames back from what was taken, and nothing before frame 0.
-    const std::uint64_t oldestKept = taken > kHistoryFrames ? taken - kHistoryFrames : 0;
-    const std::uint64_t start = end > count ? end - count : 0;
-    const std::uint64_t from = std::max(start, oldestKept);
-    const std::size_t missing = static_cast<std::size_t>(std::min<std::uint64_t>(from - start + (count - (end - start)), count));
-    std::fill(dst, dst + missing * 2, 0.f);
-    std::size_t at = missing;
-    for (std::uint64_t frame = from; frame < end;) {
-        const std::size_t h = static_cast<std::size_t>(frame % kHistoryFrames);
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - frame, kHistoryFrames - h));
-        std::memcpy(dst + at * 2, m_history.data() + h * 2, n * 2 * sizeof(float));
-        at += n;
-        frame += n;
-    }
 }
 
 }  // namespace audio

@@ -1,22 +1,19 @@
 #pragma once
 // One stream of the engine: its source (network or file), its decoder thread and playback
-// buffer, its metadata markers, tags, syncs and effects, and the state the output needs to
-// play it.
+// buffer, its heard timeline (markers, syncs, tags, history), effects and encoders, and the
+// state the output needs to play it.
 //
 // Threads and locks:
 // - The decoder thread (decodeLoop) owns the decoder and the metadata bookkeeping
-//   (m_lastBlock, m_metaPending); it is the producer of m_ring. Before it starts, the
-//   creating thread plays that role while probing the format.
-// - The output thread is the consumer of m_ring and runs render(); everything in `Playback`
-//   is guarded by the output lock (the output thread holds it while rendering).
-// - m_markerMutex guards m_markers (decoder pushes, dispatcher pops); m_tagMutex guards
-//   m_tags; the network thread also takes m_markerMutex when a block arrives (see
-//   onMetadataArrived); m_syncMutex guards m_syncs; m_decodeMutex guards the decoder thread's stop flag
-//   and wakes it. The effect chain has its own lock. None of these is taken by the output
-//   thread.
-// - The dispatcher thread calls fireSyncs() and takeDueMarkers().
+//   (m_lastBlock, m_metaPending, m_netBytes, m_framesProduced, m_leadingZerosLeft); it is the
+//   producer of m_ring. Before it starts, the creating thread plays that role while probing
+//   the format.
+// - The output thread is the consumer of m_ring and runs render(); `Playback`, m_scratch and
+//   the gains are guarded by the output lock (the output thread holds it while rendering).
+// - The network thread offers each metadata block to the timeline as it arrives
+//   (onMetadataArrived). m_decodeMutex guards the decoder thread's stop flag and wakes it.
+//   The timeline, the effect chain and the encoder tap say how they are guarded.
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -31,18 +28,16 @@
 
 #include "audio/decode/decoder.h"
 #include "audio/dsp/effectchain.h"
+#include "audio/encode/encodertap.h"
 #include "audio/engine.h"
 #include "audio/net/httpstream.h"
 #include "audio/output/output.h"
 #include "audio/spscring.h"
+#include "audio/timeline.h"
 
 namespace audio {
 
-namespace encode {
-class Encoder;
-}
-
-class Stream : public std::enable_shared_from_this<Stream> {
+class Stream {
 public:
     struct Hooks {
         std::function<void()> markerAdded;  // wakes the dispatcher
@@ -81,20 +76,13 @@ public:
     // Files only: back to the start. Stops playback on the way (takes the output lock).
     bool rewind();
 
-    std::optional<std::string> tags() const;
-    void addSync(Handle sync, SyncProc proc, void* user);
-    void fireSyncs();
-
-    struct Marker {
-        std::uint64_t frame;  // first frame of the stream that the block describes
-        std::string text;
-        bool atOnce = false;  // describes the stream from its start: due without waiting
-    };
-    std::vector<Marker> takeDueMarkers(std::uint64_t heardFrame);
-    std::optional<std::uint64_t> nextMarkerFrame() const;
-    void setTags(std::string text);
-
+    HeardTimeline& timeline() { return m_timeline; }
+    encode::EncoderTap& encoders() { return m_encoders; }
     dsp::EffectChain& effects() { return m_effects; }
+    output::Output& output() { return *m_output; }
+
+    // Dispatcher thread: fires the syncs of the markers heard by now (see HeardTimeline).
+    std::optional<std::chrono::milliseconds> dispatchSyncs();
 
     // Everything below is guarded by the output lock.
     struct Playback {
@@ -102,17 +90,13 @@ public:
         bool paused = false;  // stopped by the engine's stop(), not the channel's
         std::atomic<float> volume{1.f};
         std::atomic<float> pan{0.f};
-        std::vector<std::shared_ptr<encode::Encoder>> encoders;
     };
     Playback& playback() { return m_play; }
     // Output thread: adds this stream's next frames to `out`; returns how many it gave.
     std::size_t render(float* out, std::size_t frames, std::uint64_t position);
-    // The stream frame being heard when the output hears `outputPosition`.
-    std::uint64_t heardFrame(std::uint64_t outputPosition) const;
-    // Frames taken by the output so far.
-    std::uint64_t takenFrames() const { return m_ring.read(); }
-    // The `count` frames that end at stream frame `end` (zeros for what is not kept).
-    void heardAudio(std::uint64_t end, float* dst, std::size_t count) const;
+    // Takes the output lock.
+    Activity activity();
+    void stop();
 
 private:
     Stream(const Options& options, std::shared_ptr<output::Output> output, Hooks hooks);
@@ -120,34 +104,37 @@ private:
     void onMetadata(std::int64_t position, std::string text);
     void onMetadataArrived(std::string text);
     void placeMarkers(std::int64_t packetPos, std::uint64_t firstFrame);
-    bool nothingHeard();
     void decodeLoop();
     void dropLeadingZeros(std::vector<float>& pcm);
     void waitPreBuffer();
     void stopDecoder();
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
+    // Set when the stream is made, then read only. m_output keeps the stream's device (its
+    // output and mix) alive while the stream lives.
     const Options m_options;
-    std::shared_ptr<output::Output> m_output;
-    Hooks m_hooks;
+    const std::shared_ptr<output::Output> m_output;
+    const Hooks m_hooks;
+    std::unique_ptr<net::HttpStream> m_net;  // thread-safe itself; see httpstream.h
+
     std::atomic<Handle> m_handle{0};  // set once registered; read by the dispatcher
 
-    std::unique_ptr<net::HttpStream> m_net;
+    // Decoder thread (the creating thread while it probes, before the decoder thread starts).
     std::unique_ptr<decode::Decoder> m_decoder;
     std::chrono::steady_clock::time_point m_openDeadline{};  // probing only
-    std::int64_t m_netBytes = 0;                           // decoder thread
-    std::string m_lastBlock;                               // decoder thread
-    // The stream's first block, when it arrived before anything was heard; the network
-    // thread sets it once (m_firstArrived), under m_markerMutex.
-    std::optional<std::string> m_openingBlock;
-    bool m_firstArrived = false;
-    std::deque<std::pair<std::int64_t, std::string>> m_metaPending;  // decoder thread
-    std::uint64_t m_framesProduced = 0;                    // decoder thread
-    std::size_t m_leadingZerosLeft = 0;                    // decoder thread
+    std::int64_t m_netBytes = 0;
+    std::string m_lastBlock;
+    std::deque<std::pair<std::int64_t, std::string>> m_metaPending;
+    std::uint64_t m_framesProduced = 0;
+    std::size_t m_leadingZerosLeft = 0;
 
+    // Each guarded by itself (see their headers); m_ring: decoder produces, output consumes.
     SpscRing<float> m_ring;
+    HeardTimeline m_timeline;
     dsp::EffectChain m_effects;
+    encode::EncoderTap m_encoders;
 
+    // m_decodeMutex guards the stop request's hand-over and wakes the decoder thread.
     std::mutex m_decodeMutex;
     std::condition_variable m_decodeWake;
     std::atomic<bool> m_stop{false};
@@ -155,36 +142,8 @@ private:
     std::atomic<bool> m_decodeFailed{false};
     std::thread m_thread;
 
-    mutable std::mutex m_markerMutex;
-    std::deque<Marker> m_markers;
-
-    mutable std::mutex m_tagMutex;
-    std::optional<std::string> m_tags;
-
-    struct Sync {
-        Handle handle;
-        SyncProc proc;
-        void* user;
-    };
-    std::mutex m_syncMutex;
-    std::vector<Sync> m_syncs;
-
     // Output lock.
     Playback m_play;
-    struct Span {
-        std::uint64_t output;  // output position of its first frame
-        std::uint64_t stream;  // stream frame of its first frame
-        std::uint64_t count;
-    };
-    // Where the output placed this stream's last pieces: maps what is heard to stream frames.
-    static constexpr std::size_t kSpans = 64;
-    std::array<Span, kSpans> m_spans{};
-    std::size_t m_spanCount = 0;
-    std::size_t m_spanNext = 0;
-    // The last frames taken, by stream frame: for the spectrum and for encoders that start
-    // at the point being heard. Longer than the output's queue plus one spectrum window.
-    static constexpr std::size_t kHistoryFrames = 32768;
-    std::vector<float> m_history;
     std::vector<float> m_scratch;
     float m_gainL = 1.f;
     float m_gainR = 1.f;

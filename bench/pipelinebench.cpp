@@ -3,7 +3,7 @@
 // "x_realtime" is seconds of audio processed per second: the multiple of real time.
 // Run pinned to one core: taskset -c 1 pipelinebench
 
-#include "audio/decode/offlinepipeline.h"
+#include "tests/audio/offlinepipeline.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,6 +19,8 @@ constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // curl_multi_poll's wait while the headers are not in yet; close() wakes it earlier.
 constexpr auto kHeaderPollInterval = 1000ms;
 
+constexpr char kAbandoned[] = "opening abandoned";
+
 // Header lines arrive with their CRLF.
 constexpr std::string_view kLineBlanks = " \t\r\n";
 
@@ -38,6 +40,10 @@ CurlStream::~CurlStream() {
 
 std::unique_ptr<CurlStream> CurlStream::start(const Request& request, Clock::time_point deadline,
                                               std::string* error) {
+    if (request.cancel && request.cancel->cancelled()) {
+        *error = kAbandoned;
+        return nullptr;
+    }
     std::unique_ptr<CurlStream> stream(new CurlStream(request));
     if (!stream->configure(request, deadline)) {
         *error = "cannot set up the network library";
@@ -45,14 +51,20 @@ std::unique_ptr<CurlStream> CurlStream::start(const Request& request, Clock::tim
     }
     stream->touch();
     stream->m_thread = std::thread([s = stream.get()] { s->run(); });
+    // close() ends the watch before the stream goes, so the raw pointer holds.
+    if (request.cancel)
+        stream->m_cancelWatch = request.cancel->watch([s = stream.get()] { s->interrupt(); });
 
     std::unique_lock lock(stream->m_stateMutex);
-    const bool answered = stream->m_stateChanged.wait_until(
-        lock, deadline, [&] { return stream->m_headersFinal || stream->m_done; });
+    const bool answered = stream->m_stateChanged.wait_until(lock, deadline, [&] {
+        return stream->m_headersFinal || stream->m_done || stream->m_closing;
+    });
     // Success is decided by the answer alone: the connection may already be over again.
-    if (answered && stream->m_headersFinal && stream->m_status >= 200 && stream->m_status < 300)
+    if (answered && !stream->m_closing && stream->m_headersFinal && stream->m_status >= 200 &&
+        stream->m_status < 300)
         return stream;
     *error = !answered                 ? "no answer in time"
+             : stream->m_closing       ? kAbandoned
              : stream->m_error.empty() ? "connection closed before an answer"
                                        : stream->m_error;
     lock.unlock();
@@ -261,8 +273,19 @@ std::string CurlStream::effectiveUrl() const {
     return m_effectiveUrl;
 }
 
+void CurlStream::interrupt() {
+    m_closing = true;
+    m_buffer.close();
+    {
+        // Taken so the opener, between its check and its wait, cannot miss the wake-up.
+        std::lock_guard lock(m_stateMutex);
+    }
+    m_stateChanged.notify_all();
+}
+
 void CurlStream::close() {
     std::lock_guard lock(m_closeMutex);
+    m_cancelWatch.end();
     m_closing = true;
     m_buffer.close();
     if (m_multi) curl_multi_wakeup(m_multi.get());

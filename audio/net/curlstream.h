@@ -5,7 +5,8 @@
 // The network thread (run) drives a curl multi handle; libcurl calls onHeader and onBody on
 // it. close() may come from any thread: it closes the buffer (which releases a write
 // waiting for room), wakes curl_multi_poll, joins the network thread and frees the curl
-// handles, which closes the connection.
+// handles, which closes the connection. A cancellation of the request calls interrupt() on
+// the cancelling thread: it wakes the opener and the reader and leaves the rest to close().
 // m_stateMutex guards m_headers, m_pendingHeaders' hand-over, m_status, m_effectiveUrl and
 // m_error; m_headersFinal, m_done, m_closing and m_lastActivity are atomics so the network
 // thread can read them without the lock. The splitter and m_pendingHeaders belong to the
@@ -40,6 +41,7 @@ public:
         ProxySettings proxy;
         std::size_t bufferBytes = 0;
         std::function<void(const std::string& block)> metadataArrived;
+        std::shared_ptr<Cancellation> cancel;
     };
 
     // Connects and waits until the final answer's headers are in (redirects followed) or
@@ -78,6 +80,7 @@ private:
     void run();
     void finishTransfer(CURLcode result);
     void failOpen(std::string why);
+    void interrupt();
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -97,6 +100,7 @@ private:
     char m_curlError[CURL_ERROR_SIZE] = {};
     std::thread m_thread;
     std::mutex m_closeMutex;  // serialises close() callers around the join
+    Cancellation::Watch m_cancelWatch;  // set by start(); ended in close(), under m_closeMutex
 
     // Network thread only.
     IcySplitter m_splitter;

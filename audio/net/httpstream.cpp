@@ -27,11 +27,6 @@ constexpr std::size_t kMaxPlaylistBytes = 64 * 1024;
 // Enough of the body to tell a playlist from audio.
 constexpr std::size_t kSniffBytes = 64;
 
-bool globalInit() {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
-}
-
 std::unique_ptr<HttpStream> fail(std::string* error, std::string why) {
     if (error != nullptr) *error = std::move(why);
     return nullptr;
@@ -63,12 +58,17 @@ std::string readPlaylist(CurlStream& stream, Clock::time_point deadline) {
 
 }  // namespace
 
+bool prepareNetworkLibrary() {
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
 std::unique_ptr<HttpStream> HttpStream::open(const OpenParams& params, std::string* error) {
-    if (!globalInit()) return fail(error, "cannot initialise the network library");
+    if (!prepareNetworkLibrary()) return fail(error, "cannot initialise the network library");
 
     const auto deadline = Clock::now() + kOpenTimeout;
     CurlStream::Request request{params.url, params.userAgent, parseProxy(params.proxy),
-                                params.bufferBytes, params.metadataArrived};
+                                params.bufferBytes, params.metadataArrived, params.cancel};
     std::set<std::string> visited{params.url};
     int playlists = 0;
     for (;;) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "audio/net/cancellation.h"
+
 namespace audio::net {
 
 struct OpenParams {
@@ -25,6 +27,9 @@ struct OpenParams {
     // Called on the network thread with each metadata block (as read() will return it) as
     // soon as it arrives, before the reader gets to it.
     std::function<void(const std::string& block)> metadataArrived;
+    // Once cancelled, from any thread: open() returns null at once, and a stream it already
+    // gave out reads as ended (so a decoder still probing it gives up too).
+    std::shared_ptr<Cancellation> cancel;
 };
 
 struct ReadResult {
@@ -32,6 +37,12 @@ struct ReadResult {
     std::optional<std::string> metadata;  // a metadata block sitting at this position
     bool ended = false;                   // the connection is over and nothing is left
 };
+
+// Sets the network library up once per process (open() does it too, on first use). Its
+// clean-up at exit runs after that of everything made before this call and before the rest:
+// the engine calls it as it is made, so the streams it closes at its own end still find
+// the library, and the library's state belongs to that thread rather than a passing one.
+bool prepareNetworkLibrary();
 
 class HttpStream {
 public:

@@ -10,7 +10,7 @@
 
 #include "audio/decode/contenttype.h"
 #include "audio/decode/mp3sniff.h"
-#include "audio/decode/offlinepipeline.h"
+#include "tests/audio/offlinepipeline.h"
 #include "fixtures/toneanalysis.h"
 
 using namespace fixtures;

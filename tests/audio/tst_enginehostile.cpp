@@ -1,5 +1,6 @@
 // The engine against servers Icecast will not imitate: broken, silent, lying or dying peers
-// (creation fails or the stream dies, bounded in time, no crash, no leak), and a server
+// (creation fails or the stream dies, bounded in time, no crash, no leak; an opening that
+// waits on a silent server is abandoned by release() and by the engine's end), and a server
 // whose metadata sits at exact byte positions, to check where syncs fire and encoders cut.
 // Runs on the no-sound device, which plays at real time.
 
@@ -14,9 +15,10 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "tests/audio/mp3tone.h"
-#include "audio/decode/offlinepipeline.h"
+#include "tests/audio/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/toneanalysis.h"
 #include "tests/audio/net/hostileserver.h"
@@ -59,6 +61,21 @@ std::string icyHead(std::size_t metaInt) {
     return hostile::head("ICY 200 OK", {{"Content-Type", "audio/mpeg"}, {"icy-metaint", n}});
 }
 
+std::size_t requestsTo(const hostile::HostileServer& server, const std::string& path) {
+    const auto all = server.requests();
+    return std::size_t(std::count_if(all.begin(), all.end(), [&](const auto& r) { return r.path == path; }));
+}
+
+// Joins a test's worker thread however the test ends; release() first abandons an opening
+// the worker may still wait in.
+struct Worker {
+    std::thread thread;
+    ~Worker() {
+        audio::release();
+        if (thread.joinable()) thread.join();
+    }
+};
+
 struct SyncLog {
     std::mutex mutex;
     std::vector<std::pair<std::string, qint64>> seen;  // tags at the sync, ms since play
@@ -86,6 +103,9 @@ private slots:
     void syncFiresWhenTheBlockIsHeard_data();
     void syncFiresWhenTheBlockIsHeard();
     void encoderStartedInTheSyncCutsAtTheBlock();
+    void releaseAbandonsAnOpening();
+    void openingsSurviveReleaseAndInit();
+    void endAtExitAbandonsAnOpening();
 
 private:
     QTemporaryDir m_dir;
@@ -125,6 +145,7 @@ void EngineHostileTest::cleanupTestCase() { audio::release(); }
 void EngineHostileTest::cleanup() {
     if (m_stream) audio::streamFree(m_stream);
     m_stream = 0;
+    audio::init(audio::kNoSoundDevice);  // again, after a test that released the engine
 }
 
 void EngineHostileTest::creationFails_data() {
@@ -359,6 +380,82 @@ void EngineHostileTest::encoderStartedInTheSyncCutsAtTheBlock() {
     const double wanted = fixtures::toneLevelDb(got.audio, 0, 1500);
     const double earlier = fixtures::toneLevelDb(got.audio, 0, 500);
     QVERIFY2(wanted - earlier > 40, qPrintable(QStringLiteral("%1 %2").arg(wanted).arg(earlier)));
+}
+
+void EngineHostileTest::releaseAbandonsAnOpening() {
+    // The program creates streams on worker threads and must be able to end while one waits
+    // for a server that accepted and never answers.
+    const std::size_t before = requestsTo(m_server, "/silence");
+    std::atomic<bool> returned{false};
+    std::atomic<audio::Handle> created{1};
+    Worker worker;
+    worker.thread = std::thread([&] {
+        created = audio::streamCreateUrl(m_server.url("/silence"));
+        returned = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(m_server, "/silence") > before, 3000);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(audio::release());
+    QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 5000);
+    // The open bound is 5 s: this is release() at work.
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(created.load(), 0u);
+}
+
+void EngineHostileTest::openingsSurviveReleaseAndInit() {
+    // Openings on a worker thread, hit by release() and init() in every phase: before the
+    // request, waiting for the answer, probing the audio, being adopted. No crash, no leak
+    // (the sanitizer build), and no stream left connected once the engine is released.
+    hostile::HostileServer server;
+    server.on("/s", hostile::replyAndHold(icyHead(8192) + withIcy(m_tone.substr(0, 32768), 8192, {})));
+    server.on("/silent", hostile::silence());
+    QVERIFY(server.start());
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    Worker worker;
+    worker.thread = std::thread([&] {
+        for (int i = 0; i < 100 && !stop; ++i) {
+            const audio::Handle h = audio::streamCreateUrl(server.url(i % 2 ? "/s" : "/silent"));
+            if (h) {
+                audio::channelPlay(h, false);
+                audio::streamFree(h);
+            }
+        }
+        done = true;
+    });
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        const std::size_t seen = server.requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > seen, 5000);
+        QVERIFY(audio::release());
+        QVERIFY(audio::init(audio::kNoSoundDevice));
+    }
+    stop = true;
+    QVERIFY(audio::release());
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), std::size_t(0), 5000);
+    // The engine still works.
+    QVERIFY(audio::init(audio::kNoSoundDevice));
+    m_stream = audio::streamCreateUrl(server.url("/s"));
+    QVERIFY(m_stream);
+}
+
+void EngineHostileTest::endAtExitAbandonsAnOpening() {
+    // A program that returns from main while a creation waits (see openingatexit.cpp).
+    const std::size_t before = requestsTo(m_server, "/silence");
+    QProcess helper;
+    helper.start(QStringLiteral(OPENING_AT_EXIT), {QString::fromStdString(m_server.url("/silence"))});
+    QVERIFY(helper.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo(m_server, "/silence") > before, 5000);
+    QElapsedTimer timer;
+    timer.start();
+    helper.write("end\n");
+    helper.closeWriteChannel();
+    QVERIFY(helper.waitForFinished(10000));
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+    QCOMPARE(helper.readAllStandardOutput(), QByteArray("created 0\n"));
 }
 
 QTEST_GUILESS_MAIN(EngineHostileTest)

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "audio/decode/offlinepipeline.h"
+#include "tests/audio/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/toneanalysis.h"

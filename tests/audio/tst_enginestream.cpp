@@ -15,7 +15,7 @@
 #include <numbers>
 
 #include "tests/audio/mp3tone.h"
-#include "audio/decode/offlinepipeline.h"
+#include "tests/audio/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/icecastserver.h"
 #include "fixtures/pulseserver.h"

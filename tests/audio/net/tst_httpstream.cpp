@@ -1,5 +1,5 @@
 // HttpStream against real HTTP servers of the test: the answer forms, exact metadata
-// positions, redirects, playlists, the proxy, backpressure and closing.
+// positions, redirects, playlists, the proxy, backpressure, closing and abandoning.
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -26,6 +26,25 @@ std::unique_ptr<HttpStream> openUrl(const std::string& url, std::string* error,
     params.proxy = proxy;
     return HttpStream::open(params, error);
 }
+
+// A reader waiting in read() on a thread of its own, as the decoder waits for data.
+class WaitingReader {
+public:
+    explicit WaitingReader(HttpStream& stream)
+        : m_thread([this, &stream] {
+              std::uint8_t buffer[100];
+              m_result = stream.read(buffer, sizeof buffer, 60s);
+              m_returned = true;
+          }) {}
+    ~WaitingReader() { m_thread.join(); }
+    bool returned() const { return m_returned; }
+    const ReadResult& result() const { return m_result; }  // once returned
+
+private:
+    ReadResult m_result;
+    std::atomic<bool> m_returned{false};
+    std::thread m_thread;  // last: it starts once the rest exists
+};
 
 std::string padded(std::string text) {
     text.resize((text.size() + 15) / 16 * 16, '\0');
@@ -402,20 +421,15 @@ private slots:
         std::string error;
         auto quiet = openUrl(server.url("/quiet"), &error);
         QVERIFY2(quiet, error.c_str());
-        std::atomic<bool> readReturned{false};
-        ReadResult result;
-        std::thread reader([&] {
-            std::uint8_t buffer[100];
-            result = quiet->read(buffer, sizeof buffer, 60s);
-            readReturned = true;
-        });
-        QTest::qWait(100);
-        QVERIFY(!readReturned);
-        quiet->close();
-        QTRY_VERIFY_WITH_TIMEOUT(readReturned, 5000);
-        reader.join();
-        QVERIFY(result.ended);
-        QCOMPARE(result.bytes, std::size_t(0));
+        {
+            WaitingReader reader(*quiet);
+            QTest::qWait(100);
+            QVERIFY(!reader.returned());
+            quiet->close();
+            QTRY_VERIFY_WITH_TIMEOUT(reader.returned(), 5000);
+            QVERIFY(reader.result().ended);
+            QCOMPARE(reader.result().bytes, std::size_t(0));
+        }
 
         auto flood = openUrl(server.url("/flood"), &error);
         QVERIFY2(flood, error.c_str());
@@ -426,6 +440,55 @@ private slots:
         // Closed streams have hung up although the objects still exist.
         QTRY_COMPARE(server.openConnections(), std::size_t(0));
         QCOMPARE(server.requests().size(), std::size_t(2));
+    }
+
+    // Another thread abandons an opening that waits for an answer, and a stream already
+    // open: the opener returns at once, a waiting reader reads the end.
+    void cancellationAbandonsOpeningAndStream() {
+        hostile::HostileServer server;
+        server.on("/silent", hostile::silence());
+        server.on("/quiet", hostile::replyAndHold(hostile::head("ICY 200 OK", {})));
+        QVERIFY(server.start());
+        const auto openWith = [&](const std::string& path, std::shared_ptr<Cancellation> cancel,
+                                  std::string* error) {
+            OpenParams params;
+            params.url = server.url(path);
+            params.cancel = std::move(cancel);
+            return HttpStream::open(params, error);
+        };
+
+        auto cancel = std::make_shared<Cancellation>();
+        std::atomic<bool> returned{false};
+        std::unique_ptr<HttpStream> silent;
+        std::string error;
+        std::thread opener([&] {
+            silent = openWith("/silent", cancel, &error);
+            returned = true;
+        });
+        QTRY_COMPARE(server.requests().size(), std::size_t(1));
+        QElapsedTimer timer;
+        timer.start();
+        cancel->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(returned, 5000);
+        opener.join();
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(!silent);
+        QCOMPARE(error, std::string("opening abandoned"));
+        // Cancelled before it begins: no request at all.
+        QVERIFY(!openWith("/quiet", cancel, &error));
+        QCOMPARE(server.requests().size(), std::size_t(1));
+
+        auto streamCancel = std::make_shared<Cancellation>();
+        auto quiet = openWith("/quiet", streamCancel, &error);
+        QVERIFY2(quiet, error.c_str());
+        {
+            WaitingReader reader(*quiet);
+            streamCancel->cancel();
+            QTRY_VERIFY_WITH_TIMEOUT(reader.returned(), 5000);
+            QVERIFY(reader.result().ended);
+        }
+        quiet.reset();
+        QTRY_COMPARE(server.openConnections(), std::size_t(0));
     }
 };
 

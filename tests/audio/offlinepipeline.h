@@ -1,8 +1,8 @@
 #pragma once
 // The engine's decoder-side pipeline run offline, as fast as the CPU allows: demux, decode,
 // resample to 44100 Hz stereo float, the equalizer bands, and a spectrum of the last 1024
-// frames at a fixed interval. For benchmarks and for tests of decoded audio; it uses the
-// same classes the streams use.
+// frames at a fixed interval. For benchmarks and for tests of decoded audio (library
+// audio_offline, not shipped); it uses the same classes the streams use.
 
 #include <cstdint>
 #include <span>

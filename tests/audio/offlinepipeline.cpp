@@ -1,14 +1,10 @@
-#include "audio/decode/offlinepipeline.h"
+#include "tests/audio/offlinepipeline.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "audio/decode/open.h"
 #include "audio/dsp/spectrum.h"
-
-extern "C" {
-#include <libavutil/error.h>
-}
 
 namespace audio::decode {
 
@@ -84,7 +80,7 @@ OfflineResult runOfflinePipeline(std::span<const std::uint8_t> data, const Offli
     auto decoder = openReader(
         [&](std::uint8_t* dst, int size) {
             const std::size_t n = std::min(static_cast<std::size_t>(size), data.size() - offset);
-            if (n == 0) return AVERROR_EOF;
+            if (n == 0) return 0;  // the end
             std::memcpy(dst, data.data() + offset, n);
             offset += n;
             return static_cast<int>(n);
