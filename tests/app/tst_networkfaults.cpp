@@ -1,0 +1,165 @@
+// The whole program against stream servers that misbehave as Icecast never does: one that
+// accepts and never answers (from the program's start), one that stalls for 30 s, one that
+// trickles a byte a second, one that closes in the middle of a metadata block, one that
+// answers the reconnects with 503 five times. The main window plays through a private
+// PulseAudio daemon's null sink; meanwhile a probe on the GUI thread measures the longest
+// time the event loop is kept waiting, and the listener stops and starts playback halfway
+// through the fault. Once the server is well again, the program must be heard again.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "app/pages/controlpage.h"
+#include "app/tform1.h"
+#include "fixtures/pulseserver.h"
+#include "fixtures/sinkrecorder.h"
+#include "settings/paths.h"
+#include "stations/catalog.h"
+#include "tests/app/faultstation.h"
+#include "tests/app/loopprobe.h"
+#include "tests/app/tonewatch.h"
+#include "tests/audio/mp3tone.h"
+
+using faults::Mode;
+
+namespace {
+
+constexpr int kChannel = 0;
+constexpr double kTone = 440.0;
+constexpr int kWatchdogMs = 5000;
+// The engine gives an opening 5 s; a server back from a fault is heard after at most one
+// opening that it held, two watchdog ticks and the stream's own start. A bound for waiting.
+constexpr int kBackMs = 5000 + 2 * kWatchdogMs + 5000;
+// Any wait on the network on the GUI thread lasts seconds (an opening's 5 s, libcurl's
+// 1 s polls, the 10 s stall rule); a busy machine alone holds the loop for some tens of ms.
+// The figure itself is printed.
+constexpr double kFreezeMs = 1000.0;
+
+}  // namespace
+
+class TestNetworkFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void faultThenRecovery_data();
+    void faultThenRecovery();
+
+private:
+    fixtures::PulseServer m_pulse;
+    std::string m_mp3;
+    std::unique_ptr<QTemporaryDir> m_caseDir;
+};
+
+void TestNetworkFaults::initTestCase() {
+    QVERIFY2(m_pulse.start(), qPrintable(m_pulse.lastError()));
+    QTemporaryDir dir;
+    m_mp3 = mp3Tone(dir.filePath(QStringLiteral("tone.mp3")), kTone, 20);
+    QVERIFY2(m_mp3.size() > 100000, "ffmpeg made no tone");
+}
+
+void TestNetworkFaults::cleanup() {
+    settings::overrideFolder(QString());
+    m_caseDir.reset();
+}
+
+void TestNetworkFaults::faultThenRecovery_data() {
+    QTest::addColumn<Mode>("fault");
+    QTest::addColumn<bool>("fromStart");
+    QTest::addColumn<int>("faultMs");  // 0: the server recovers by itself
+    QTest::addColumn<int>("refusals");
+    // Without the listener's presses, the program alone has to notice what went wrong.
+    QTest::addColumn<bool>("presses");
+    QTest::newRow("accepts and never answers, from the start") << Mode::Silent << true << 12000 << 0 << true;
+    QTest::newRow("stalls for 30 s") << Mode::Stall << false << 30000 << 0 << true;
+    QTest::newRow("trickles a byte a second") << Mode::Trickle << false << 15000 << 0 << false;
+    QTest::newRow("closes mid-metadata") << Mode::CloseMidMetadata << false << 12000 << 0 << false;
+    QTest::newRow("503 to five reconnects") << Mode::Refuse << false << 0 << 5 << true;
+}
+
+void TestNetworkFaults::faultThenRecovery() {
+    QFETCH(Mode, fault);
+    QFETCH(bool, fromStart);
+    QFETCH(int, faultMs);
+    QFETCH(int, refusals);
+    QFETCH(bool, presses);
+
+    faults::FaultStation station(m_mp3, stations::mount(kChannel, stations::Quality::K128).toStdString().insert(0, "/"));
+    QVERIFY(station.start());
+    m_caseDir = std::make_unique<QTemporaryDir>();
+    settings::overrideFolder(m_caseDir->path());
+    {
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(station.port());
+        QFile config(m_caseDir->filePath(QStringLiteral("Config.ini")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
+                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
+    }
+    fixtures::SinkRecorder recorder;
+    QVERIFY2(recorder.start(m_pulse), qPrintable(recorder.lastError()));
+    probes::ToneWatch tone(recorder, kTone);
+
+    if (fromStart)
+        station.setMode(fault, refusals);
+    QElapsedTimer creation;
+    creation.start();
+    auto form1 = std::make_unique<TForm1>();
+    form1->show();
+    const qint64 creationMs = creation.elapsed();
+    probes::LoopProbe probe;
+    probe.start();
+    probes::TimedApplication::instance()->resetLongest();
+    if (!fromStart) {
+        QVERIFY2(probes::runUntil([&] { return tone.heard(); }, 15000), "the healthy station was not heard");
+        station.setMode(fault, refusals);
+    }
+
+    // Halfway through, the listener may stop and start again; both presses return at once.
+    QPushButton* play = form1->controlPage()->sButton1;
+    const int halfMs = faultMs > 0 ? faultMs / 2 : 2 * kWatchdogMs;
+    probes::runFor(halfMs);
+    if (presses) {
+        play->click();
+        play->click();
+    }
+    if (faultMs > 0) {
+        probes::runFor(faultMs - halfMs);
+        station.setMode(Mode::Healthy);
+    } else {
+        QVERIFY2(probes::runUntil([&] { return station.refused() == refusals; }, (refusals + 2) * (kWatchdogMs + 1000)),
+                 qPrintable(QStringLiteral("%1 of %2 refusals").arg(station.refused()).arg(refusals)));
+    }
+
+    QElapsedTimer back;
+    back.start();
+    const bool heardAgain = probes::runUntil([&] { return tone.heard(); }, kBackMs);
+    const qint64 backMs = back.elapsed();
+    probe.stop();
+    QElapsedTimer end;
+    end.start();
+    form1->FormDestroy();
+    form1.reset();
+    const qint64 endMs = end.elapsed();
+
+    const auto* app = probes::TimedApplication::instance();
+    qInfo("window made in %lld ms; longest GUI block %.1f ms (%.1f s into the run); longest event %.1f ms (%s); "
+          "heard %.1f s after the recovery; %d connections; the end took %lld ms",
+          creationMs, probe.longestMs(), double(probe.longestEndedAtMs()) / 1000, app->longestMs(),
+          qPrintable(app->longestWhat()), double(backMs) / 1000, station.connections(), endMs);
+    QVERIFY2(heardAgain, "the program was not heard again after the server recovered");
+    QVERIFY2(probe.longestMs() < kFreezeMs,
+             qPrintable(QStringLiteral("the window froze for %1 ms").arg(probe.longestMs(), 0, 'f', 0)));
+}
+
+int main(int argc, char** argv) {
+    probes::TimedApplication app(argc, argv);
+    TestNetworkFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_networkfaults.moc"
