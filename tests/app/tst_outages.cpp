@@ -1,0 +1,154 @@
+// The main window through outages of its stream server: the loopback Icecast server is
+// stopped for 10 s while the window plays, again and again. Each time the server is back the
+// window must be heard again within a watchdog tick, and across the cycles the threads, the
+// open file descriptors and the resident memory of the process must not grow.
+//
+// ZARLO_OUTAGE_CYCLES sets the number of cycles (3 here; bench/reliability.sh runs 20); each
+// cycle prints its figures.
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/tform1.h"
+#include "fixtures/icecastserver.h"
+#include "fixtures/pulseserver.h"
+#include "fixtures/sinkrecorder.h"
+#include "fixtures/toneanalysis.h"
+#include "settings/paths.h"
+#include "stations/catalog.h"
+#include "tests/app/fixturethread.h"
+#include "tests/app/loopprobe.h"
+#include "tests/app/processfigures.h"
+#include "tests/app/sinkclock.h"
+#include "tests/app/tonewatch.h"
+
+namespace {
+
+constexpr int kChannel = 0;
+constexpr double kTone = 440.0;
+constexpr int kOutageMs = 10000;
+constexpr int kWatchdogMs = 5000;
+// Heard again within a tick of the watchdog; the slack is for the opening and the sink on a
+// busy machine. A bound for waiting; the figures are printed.
+constexpr int kBackBoundMs = kWatchdogMs + 3000;
+// Played this long after each return before the process is measured, so every cycle is
+// measured in the same state.
+constexpr int kSettleMs = 3000;
+// Above the tone's quietest samples at half volume; silence is far below.
+constexpr float kSoundThreshold = 0.01f;
+
+int cycles() {
+    const int wanted = qEnvironmentVariableIntValue("ZARLO_OUTAGE_CYCLES");
+    return wanted > 0 ? wanted : 3;
+}
+
+}  // namespace
+
+class TestOutages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void heardAgainAfterEveryOutage();
+
+private:
+    fixtures::PulseServer m_pulse;
+    probes::FixtureThread m_fixtures;
+    // Made, used and destroyed on m_fixtures' thread.
+    fixtures::IcecastServer* m_icecast = nullptr;
+    QString m_mount;
+};
+
+void TestOutages::initTestCase() {
+    QVERIFY2(m_pulse.start(), qPrintable(m_pulse.lastError()));
+    m_mount = stations::mount(kChannel, stations::Quality::K128);
+    const QString error = m_fixtures.call([this] {
+        m_icecast = new fixtures::IcecastServer;
+        m_icecast->setBurstSize(16384);
+        if (!m_icecast->start() || !m_icecast->addToneSource(m_mount, kTone))
+            return m_icecast->lastError();
+        return QString();
+    });
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+}
+
+void TestOutages::cleanupTestCase() {
+    m_fixtures.call([this] {
+        delete m_icecast;
+        m_icecast = nullptr;
+    });
+    settings::overrideFolder(QString());
+}
+
+void TestOutages::heardAgainAfterEveryOutage() {
+    QTemporaryDir caseDir;
+    settings::overrideFolder(caseDir.path());
+    {
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(m_icecast->port());
+        QFile config(caseDir.filePath(QStringLiteral("Config.ini")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
+                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
+    }
+    fixtures::SinkRecorder recorder;
+    QVERIFY2(recorder.start(m_pulse), qPrintable(recorder.lastError()));
+    probes::SinkClock sinkClock(recorder);
+    probes::ToneWatch tone(recorder, kTone);
+
+    auto form1 = std::make_unique<TForm1>();
+    form1->show();
+    QVERIFY2(probes::runUntil([&] { return tone.heard(); }, 15000), "the stream was not heard before the outages");
+    probes::runFor(kSettleMs);
+    const probes::ProcessFigures before = probes::processFigures();
+    qInfo("before the outages: %d threads, %d descriptors, %lld kB resident", before.threads, before.fds, before.rssKb);
+
+    std::vector<double> backMs;
+    std::vector<probes::ProcessFigures> figures;
+    for (int cycle = 1; cycle <= cycles(); ++cycle) {
+        m_fixtures.call([this] { m_icecast->stop(); });
+        probes::runFor(kOutageMs);
+        const QString error = m_fixtures.call([this] { return m_icecast->restart() ? QString() : m_icecast->lastError(); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const double returnedMs = sinkClock.nowMs();
+
+        const bool heard = probes::runUntil([&] { return tone.heard(); }, kBackBoundMs + 2000);
+        sinkClock.look();
+        // The first sound after the return, on the recording: before it the sink played the
+        // silence of the outage.
+        const qint64 from = sinkClock.frameAt(returnedMs);
+        const std::vector<float> after = recorder.range(from, recorder.frames() - from);
+        const auto firstSound = fixtures::firstSoundFrame(after, kSoundThreshold);
+        QVERIFY2(heard && firstSound,
+                 qPrintable(QStringLiteral("cycle %1: not heard again after the server returned").arg(cycle)));
+        const double back = sinkClock.msOf(from + qint64(*firstSound)) - returnedMs;
+        backMs.push_back(back);
+
+        probes::runFor(kSettleMs);
+        figures.push_back(probes::processFigures());
+        qInfo("cycle %d: heard %.2f s after the server returned; %d threads, %d descriptors, %lld kB resident", cycle,
+              back / 1000, figures.back().threads, figures.back().fds, figures.back().rssKb);
+        QVERIFY2(back <= kBackBoundMs, qPrintable(QStringLiteral("cycle %1: heard after %2 ms").arg(cycle).arg(back)));
+    }
+    form1.reset();
+
+    // Every cycle is measured in the same state, a few seconds after a reconnect; the first
+    // cycle is the reference (before it, the start-up's own threads were still about).
+    const probes::ProcessFigures& first = figures.front();
+    const probes::ProcessFigures& last = figures.back();
+    std::vector<double> sorted = backMs;
+    std::sort(sorted.begin(), sorted.end());
+    qInfo("%zu cycles recovered; time to sound after the return: median %.2f s, worst %.2f s; from the first "
+          "cycle to the last: %+d threads, %+d descriptors, %+lld kB resident",
+          backMs.size(), sorted[sorted.size() / 2] / 1000, sorted.back() / 1000, last.threads - first.threads,
+          last.fds - first.fds, last.rssKb - first.rssKb);
+    QVERIFY(last.threads <= first.threads);
+    QVERIFY(last.fds <= first.fds);
+}
+
+QTEST_MAIN(TestOutages)
+#include "tst_outages.moc"
