@@ -34,6 +34,8 @@ public:
     // `mp3` is a CBR 128 kbps MP3 played in a loop; `mount` has a leading slash.
     FaultStation(std::string mp3, std::string mount);
 
+    // Further paths on the same server (a channel list, say).
+    void on(const std::string& path, hostile::Handler handler) { m_server.on(path, std::move(handler)); }
     bool start() { return m_server.start(); }
     void stop() { m_server.stop(); }
     std::uint16_t port() const { return m_server.port(); }

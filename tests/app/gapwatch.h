@@ -5,14 +5,11 @@
 // constant memory and without loading the GUI thread.
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "fixtures/sinkrecorder.h"
+#include "tests/app/periodicthread.h"
 
 namespace probes {
 
@@ -23,30 +20,13 @@ public:
     static constexpr qint64 kMinGapFrames = 88;  // 2 ms
 
     explicit GapWatch(const fixtures::SinkRecorder& recorder)
-        : m_thread([this, &recorder] {
-              std::unique_lock lock(m_mutex);
-              while (!m_stop) {
-                  lock.unlock();
-                  readOn(recorder);
-                  lock.lock();
-                  m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_stop; });
-              }
-          }) {}
-    ~GapWatch() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    GapWatch(const GapWatch&) = delete;
-    GapWatch& operator=(const GapWatch&) = delete;
+        : m_thread(std::chrono::milliseconds(500), [this, &recorder] { readOn(recorder); }) {}
 
     int gaps() const { return m_gaps.load(); }
     double gapMs() const { return double(m_gapFrames.load()) / 44.1; }
-    // The longest gap so far, in ms.
+    // The longest gap so far, in ms, and where it ended on the recording (s from its start).
     double longestMs() const { return double(m_longestFrames.load()) / 44.1; }
+    double longestEndedAtS() const { return double(m_longestEnd.load()) / 44100; }
     bool heardSound() const { return m_heardSound.load(); }
 
 private:
@@ -63,7 +43,10 @@ private:
                 if (m_lastSound && frame - *m_lastSound > kMinGapFrames) {
                     ++m_gaps;
                     m_gapFrames += frame - *m_lastSound;
-                    m_longestFrames = std::max(m_longestFrames.load(), frame - *m_lastSound);
+                    if (frame - *m_lastSound > m_longestFrames) {
+                        m_longestFrames = frame - *m_lastSound;
+                        m_longestEnd = frame;
+                    }
                 }
                 m_lastSound = frame;
                 m_heardSound = true;
@@ -77,11 +60,9 @@ private:
     std::atomic<int> m_gaps{0};
     std::atomic<qint64> m_gapFrames{0};
     std::atomic<qint64> m_longestFrames{0};
+    std::atomic<qint64> m_longestEnd{0};
     std::atomic<bool> m_heardSound{false};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;  // under m_mutex
-    std::thread m_thread;  // last: starts once the fields above exist
+    PeriodicThread m_thread;  // last: starts once the fields above exist
 };
 
 }  // namespace probes

@@ -4,11 +4,14 @@
 // answers the reconnects with 503 five times. The main window plays through a private
 // PulseAudio daemon's null sink; meanwhile a probe on the GUI thread measures the longest
 // time the event loop is kept waiting, and the listener stops and starts playback halfway
-// through the fault. Once the server is well again, the program must be heard again.
+// through the fault. Once the server is well again, the program must be heard again. The
+// video player meets the server that never answers too: libmpv opens the channel on threads
+// of its own, and stopping, playing again and closing must not wait for it.
 
 #include <QElapsedTimer>
-#include <QFile>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,7 +25,12 @@
 #include "stations/catalog.h"
 #include "tests/app/faultstation.h"
 #include "tests/app/loopprobe.h"
+#include "tests/app/threadedicecast.h"
 #include "tests/app/tonewatch.h"
+#include "video/playercontroller.h"
+#include "video/renderers.h"
+#include "video/tformplayer.h"
+#include "video/tvideowindow.h"
 #include "tests/audio/mp3tone.h"
 
 using faults::Mode;
@@ -50,6 +58,7 @@ private slots:
     void cleanup();
     void faultThenRecovery_data();
     void faultThenRecovery();
+    void videoChannelThatNeverAnswers();
 
 private:
     fixtures::PulseServer m_pulse;
@@ -94,13 +103,7 @@ void TestNetworkFaults::faultThenRecovery() {
     QVERIFY(station.start());
     m_caseDir = std::make_unique<QTemporaryDir>();
     settings::overrideFolder(m_caseDir->path());
-    {
-        const QByteArray host = "127.0.0.1:" + QByteArray::number(station.port());
-        QFile config(m_caseDir->filePath(QStringLiteral("Config.ini")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
-                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
-    }
+    QVERIFY(probes::writeStationConfig(m_caseDir->path(), station.port()));
     fixtures::SinkRecorder recorder;
     QVERIFY2(recorder.start(m_pulse), qPrintable(recorder.lastError()));
     probes::ToneWatch tone(recorder, kTone);
@@ -153,6 +156,72 @@ void TestNetworkFaults::faultThenRecovery() {
           creationMs, probe.longestMs(), double(probe.longestEndedAtMs()) / 1000, app->longestMs(),
           qPrintable(app->longestWhat()), double(backMs) / 1000, station.connections(), endMs);
     QVERIFY2(heardAgain, "the program was not heard again after the server recovered");
+    QVERIFY2(probe.longestMs() < kFreezeMs,
+             qPrintable(QStringLiteral("the window froze for %1 ms").arg(probe.longestMs(), 0, 'f', 0)));
+}
+
+void TestNetworkFaults::videoChannelThatNeverAnswers() {
+    faults::FaultStation station(m_mp3, "/tv");
+    QVERIFY(station.start());
+    const std::string address = "http://127.0.0.1:" + std::to_string(station.port()) + "/tv";
+    // The player asks the web host's root first, then the list.
+    station.on("/", hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "text/html"}}) + "ok"));
+    station.on("/_TV_/prem_video.php",
+               hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "text/plain"}})
+                              + "[RowCount]\nCount=2\n[Channel]\nName1=TV\nUrl1=" + address + "\n"));
+    m_caseDir = std::make_unique<QTemporaryDir>();
+    settings::overrideFolder(m_caseDir->path());
+
+    TVideoWindow fullScreen;
+    auto player = std::make_unique<TFormPlayer>(&fullScreen, QStringLiteral("127.0.0.1:%1").arg(station.port()));
+    player->controller().player().setAudioOutput("null");
+    player->show();
+    QVERIFY(probes::runUntil([&] { return player->VideoListLoaded; }, 15000));
+    QCOMPARE(player->ValueListEditor1->rowCount(), 1);
+    const auto playing = [&] { return player->windowTitle() == QLatin1String("TV"); };
+
+    // The first play loads libmpv (on the GUI thread, from disk, not from the network): timed
+    // apart, before the probe.
+    QElapsedTimer firstPlay;
+    firstPlay.start();
+    player->ValueListEditor1->setCurrentCell(0, 0);
+    player->sComboBox1->setCurrentIndex(int(video::kRenderers.size()) - 1);
+    emit player->sComboBox1->activated(int(video::kRenderers.size()) - 1);
+    const qint64 firstPlayMs = firstPlay.elapsed();
+    QVERIFY(probes::runUntil(playing, 20000));
+
+    // The server falls silent: the listener stops and plays again twice while mpv waits on
+    // it, then the server answers and the channel plays again.
+    probes::LoopProbe probe;
+    probe.start();
+    probes::TimedApplication::instance()->resetLongest();
+    station.setMode(Mode::Silent);
+    for (int press = 0; press < 2; ++press) {
+        player->Button7->click();
+        player->Button5->click();
+        probes::runFor(3000);
+    }
+    station.setMode(Mode::Healthy);
+    player->Button7->click();
+    player->Button5->click();
+    const bool playsAgain = probes::runUntil(playing, 20000);
+    // Closed while an opening waits on the silent server once more.
+    station.setMode(Mode::Silent);
+    player->Button7->click();
+    player->Button5->click();
+    probes::runFor(1000);
+    QElapsedTimer end;
+    end.start();
+    player->FormDestroy();
+    player.reset();
+    const qint64 endMs = end.elapsed();
+    probe.stop();
+
+    const auto* app = probes::TimedApplication::instance();
+    qInfo("video: first play (libmpv loaded) took %lld ms; then longest GUI block %.1f ms; longest event %.1f ms (%s); "
+          "closing took %lld ms",
+          firstPlayMs, probe.longestMs(), app->longestMs(), qPrintable(app->longestWhat()), endMs);
+    QVERIFY2(playsAgain, "the channel did not play again once the server answered");
     QVERIFY2(probe.longestMs() < kFreezeMs,
              qPrintable(QStringLiteral("the window froze for %1 ms").arg(probe.longestMs(), 0, 'f', 0)));
 }

@@ -6,7 +6,6 @@
 // ZARLO_OUTAGE_CYCLES sets the number of cycles (3 here; bench/reliability.sh runs 20); each
 // cycle prints its figures.
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,22 +13,23 @@
 #include <memory>
 
 #include "app/tform1.h"
-#include "fixtures/icecastserver.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
 #include "fixtures/toneanalysis.h"
 #include "settings/paths.h"
 #include "stations/catalog.h"
-#include "tests/app/fixturethread.h"
 #include "tests/app/loopprobe.h"
 #include "tests/app/processfigures.h"
+#include "tests/app/runlength.h"
 #include "tests/app/sinkclock.h"
+#include "tests/app/threadedicecast.h"
 #include "tests/app/tonewatch.h"
 
 namespace {
 
 constexpr int kChannel = 0;
 constexpr double kTone = 440.0;
+const int kCycles = probes::runLength("ZARLO_OUTAGE_CYCLES", 3);
 constexpr int kOutageMs = 10000;
 constexpr int kWatchdogMs = 5000;
 // Heard again within a tick of the watchdog; the slack is for the opening and the sink on a
@@ -40,11 +40,6 @@ constexpr int kBackBoundMs = kWatchdogMs + 3000;
 constexpr int kSettleMs = 3000;
 // Above the tone's quietest samples at half volume; silence is far below.
 constexpr float kSoundThreshold = 0.01f;
-
-int cycles() {
-    const int wanted = qEnvironmentVariableIntValue("ZARLO_OUTAGE_CYCLES");
-    return wanted > 0 ? wanted : 3;
-}
 
 }  // namespace
 
@@ -58,43 +53,23 @@ private slots:
 
 private:
     fixtures::PulseServer m_pulse;
-    probes::FixtureThread m_fixtures;
-    // Made, used and destroyed on m_fixtures' thread.
-    fixtures::IcecastServer* m_icecast = nullptr;
-    QString m_mount;
+    probes::ThreadedIcecast m_icecast;
 };
 
 void TestOutages::initTestCase() {
     QVERIFY2(m_pulse.start(), qPrintable(m_pulse.lastError()));
-    m_mount = stations::mount(kChannel, stations::Quality::K128);
-    const QString error = m_fixtures.call([this] {
-        m_icecast = new fixtures::IcecastServer;
-        m_icecast->setBurstSize(16384);
-        if (!m_icecast->start() || !m_icecast->addToneSource(m_mount, kTone))
-            return m_icecast->lastError();
-        return QString();
-    });
+    const QString error = m_icecast.start(stations::mount(kChannel, stations::Quality::K128), kTone);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestOutages::cleanupTestCase() {
-    m_fixtures.call([this] {
-        delete m_icecast;
-        m_icecast = nullptr;
-    });
     settings::overrideFolder(QString());
 }
 
 void TestOutages::heardAgainAfterEveryOutage() {
     QTemporaryDir caseDir;
     settings::overrideFolder(caseDir.path());
-    {
-        const QByteArray host = "127.0.0.1:" + QByteArray::number(m_icecast->port());
-        QFile config(caseDir.filePath(QStringLiteral("Config.ini")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
-                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
-    }
+    QVERIFY(probes::writeStationConfig(caseDir.path(), m_icecast.port()));
     fixtures::SinkRecorder recorder;
     QVERIFY2(recorder.start(m_pulse), qPrintable(recorder.lastError()));
     probes::SinkClock sinkClock(recorder);
@@ -109,10 +84,10 @@ void TestOutages::heardAgainAfterEveryOutage() {
 
     std::vector<double> backMs;
     std::vector<probes::ProcessFigures> figures;
-    for (int cycle = 1; cycle <= cycles(); ++cycle) {
-        m_fixtures.call([this] { m_icecast->stop(); });
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        m_icecast.stop();
         probes::runFor(kOutageMs);
-        const QString error = m_fixtures.call([this] { return m_icecast->restart() ? QString() : m_icecast->lastError(); });
+        const QString error = m_icecast.restart();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const double returnedMs = sinkClock.nowMs();
 

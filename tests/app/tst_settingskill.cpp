@@ -20,10 +20,14 @@
 #include <csignal>
 #include <map>
 
+#include "tests/app/runlength.h"
 #include "tests/app/settingsactor.h"
 #include "tests/audio/net/hostileserver.h"
 
 namespace {
+
+// Kills per case.
+const int kRuns = probes::runLength("ZARLO_KILL_RUNS", 20);
 
 using Files = std::map<QString, QByteArray>;  // file name in the folder, content
 
@@ -31,11 +35,6 @@ constexpr int kSignalCatchMs = 15000;
 constexpr int kEndMs = 15000;
 // The moment of the kill after SIGTERM, as a session that will not wait kills a program.
 constexpr int kLatestKillMs = 40;
-
-int runs() {
-    const int wanted = qEnvironmentVariableIntValue("ZARLO_KILL_RUNS");
-    return wanted > 0 ? wanted : 20;
-}
 
 void lay(const QString& folder, const Files& files) {
     for (const auto& [name, bytes] : files) {
@@ -153,7 +152,7 @@ void TestSettingsKill::endKilledAfterSigterm() {
 
     std::map<QString, std::pair<int, int>> outcomes;  // file: runs left old, runs left new
     int broken = 0;
-    for (int run = 1; run <= runs(); ++run) {
+    for (int run = 1; run <= kRuns; ++run) {
         lay(dir.path(), old);
         QProcess radio;
         startProgram(dir.path(), radio, web);
@@ -180,7 +179,7 @@ void TestSettingsKill::endKilledAfterSigterm() {
     }
     for (const auto& [name, counts] : outcomes)
         qInfo("%s: %d runs left it as it was, %d as the end writes it", qPrintable(name), counts.first, counts.second);
-    qInfo("%d runs, %d broken files, %d temporary files left over", runs(), broken, leftovers(dir.path()));
+    qInfo("%d runs, %d broken files, %d temporary files left over", kRuns, broken, leftovers(dir.path()));
     QCOMPARE(broken, 0);
 }
 
@@ -204,7 +203,7 @@ void TestSettingsKill::saveKilled() {
     const QString path = dir.filePath(file);
     int broken = 0;
     int untouched = 0;
-    for (int run = 1; run <= runs(); ++run) {
+    for (int run = 1; run <= kRuns; ++run) {
         lay(dir.path(), {{file, old}});
         QProcess actor;
         actor.setStandardErrorFile(QProcess::nullDevice());
@@ -224,8 +223,8 @@ void TestSettingsKill::saveKilled() {
             qWarning("run %d: %s is neither old nor a whole save:\n%s", run, qPrintable(file), now.constData());
         }
     }
-    qInfo("%d runs: %d left the file as it was, %d with a whole save, %d broken; %d temporary files left over", runs(),
-          untouched, runs() - untouched - broken, broken, leftovers(dir.path()));
+    qInfo("%d runs: %d left the file as it was, %d with a whole save, %d broken; %d temporary files left over", kRuns,
+          untouched, kRuns - untouched - broken, broken, leftovers(dir.path()));
     QCOMPARE(broken, 0);
 }
 

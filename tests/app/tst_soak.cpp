@@ -6,7 +6,6 @@
 // ZARLO_SOAK_SECONDS sets the length (120 here; bench/reliability.sh runs an hour); the
 // memory curve is printed as it goes.
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,33 +13,29 @@
 #include <memory>
 
 #include "app/tform1.h"
-#include "fixtures/icecastserver.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
 #include "playback/player.h"
 #include "settings/paths.h"
 #include "sound/spectrumview.h"
 #include "stations/catalog.h"
-#include "tests/app/fixturethread.h"
 #include "tests/app/gapwatch.h"
 #include "tests/app/loopprobe.h"
 #include "tests/app/processfigures.h"
+#include "tests/app/runlength.h"
+#include "tests/app/threadedicecast.h"
 #include "tests/app/tonewatch.h"
 
 namespace {
 
 constexpr int kChannel = 0;
 constexpr double kTone = 440.0;
+const int kSeconds = probes::runLength("ZARLO_SOAK_SECONDS", 120);
 constexpr int kSongMs = 10000;
 // Memory is measured every this often; the curve before a quarter of the run is warm-up
 // (buffers, caches and allocator pools filling up).
 constexpr int kSampleMs = 10000;
 constexpr qint64 kMaxGrowthKb = 1024;
-
-int seconds() {
-    const int wanted = qEnvironmentVariableIntValue("ZARLO_SOAK_SECONDS");
-    return wanted > 0 ? wanted : 120;
-}
 
 }  // namespace
 
@@ -54,43 +49,23 @@ private slots:
 
 private:
     fixtures::PulseServer m_pulse;
-    probes::FixtureThread m_fixtures;
-    // Made, used and destroyed on m_fixtures' thread.
-    fixtures::IcecastServer* m_icecast = nullptr;
-    QString m_mount;
+    probes::ThreadedIcecast m_icecast;
 };
 
 void TestSoak::initTestCase() {
     QVERIFY2(m_pulse.start(), qPrintable(m_pulse.lastError()));
-    m_mount = stations::mount(kChannel, stations::Quality::K128);
-    const QString error = m_fixtures.call([this] {
-        m_icecast = new fixtures::IcecastServer;
-        m_icecast->setBurstSize(16384);
-        if (!m_icecast->start() || !m_icecast->addToneSource(m_mount, kTone))
-            return m_icecast->lastError();
-        return QString();
-    });
+    const QString error = m_icecast.start(stations::mount(kChannel, stations::Quality::K128), kTone);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestSoak::cleanupTestCase() {
-    m_fixtures.call([this] {
-        delete m_icecast;
-        m_icecast = nullptr;
-    });
     settings::overrideFolder(QString());
 }
 
 void TestSoak::playsForLong() {
     QTemporaryDir caseDir;
     settings::overrideFolder(caseDir.path());
-    {
-        const QByteArray host = "127.0.0.1:" + QByteArray::number(m_icecast->port());
-        QFile config(caseDir.filePath(QStringLiteral("Config.ini")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
-                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n");
-    }
+    QVERIFY(probes::writeStationConfig(caseDir.path(), m_icecast.port()));
     fixtures::SinkRecorder recorder;
     QVERIFY2(recorder.start(m_pulse), qPrintable(recorder.lastError()));
     probes::ToneWatch tone(recorder, kTone);
@@ -102,7 +77,7 @@ void TestSoak::playsForLong() {
     QSignalSpy songs(form1->player(), &playback::Player::songHeard);
     auto gaps = std::make_unique<probes::GapWatch>(recorder);
 
-    const int runMs = seconds() * 1000;
+    const int runMs = kSeconds * 1000;
     const int warmUpMs = runMs / 4;
     qint64 afterWarmUpKb = 0;
     qint64 lastKb = 0;
@@ -110,8 +85,7 @@ void TestSoak::playsForLong() {
     int sent = 0;
     for (int atMs = 0; atMs < runMs; atMs += kSongMs) {
         const QString title = QStringLiteral("Song %1").arg(++sent);
-        const bool set = m_fixtures.call([this, title] { return m_icecast->setTitle(m_mount, title); });
-        QVERIFY2(set, qPrintable(title));
+        QVERIFY2(m_icecast.setTitle(title), qPrintable(title));
         probes::runFor(kSongMs);
         if ((atMs + kSongMs) % kSampleMs == 0) {
             lastKb = probes::processFigures().rssKb;
@@ -128,12 +102,13 @@ void TestSoak::playsForLong() {
     QVERIFY2(gaps->heardSound() && tone.heard(), "the tone was not heard to the end");
     const int gapCount = gaps->gaps();
     const double longestGapMs = gaps->longestMs();
+    const double longestGapAtS = gaps->longestEndedAtS();
     gaps.reset();
     form1.reset();
 
-    qInfo("%d s: %d songs sent, %lld heard; %d gaps heard (longest %.1f ms); resident %lld kB after the warm-up, "
-          "%lld kB at the end (%+lld kB), highest %lld kB",
-          seconds(), sent, qlonglong(songs.size()), gapCount, longestGapMs, afterWarmUpKb, lastKb,
+    qInfo("%d s: %d songs sent, %lld heard; %d gaps heard (longest %.1f ms, %.1f s into the recording); resident "
+          "%lld kB after the warm-up, %lld kB at the end (%+lld kB), highest %lld kB",
+          kSeconds, sent, qlonglong(songs.size()), gapCount, longestGapMs, longestGapAtS, afterWarmUpKb, lastKb,
           lastKb - afterWarmUpKb, highestKb);
     QCOMPARE(int(songs.size()), sent);
     QCOMPARE(gapCount, 0);
