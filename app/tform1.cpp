@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCursor>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -22,6 +22,7 @@
 #include "app/captions.h"
 #include "app/connectivity.h"
 #include "app/controls.h"
+#include "app/listdialogs.h"
 #include "app/pages/chatpage.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
@@ -31,6 +32,10 @@
 #include "app/paintbox.h"
 #include "settings/paths.h"
 #include "app/themes.h"
+#include "lists/favourites.h"
+#include "lists/mystations.h"
+#include "lists/searchservices.h"
+#include "lists/tracksearch.h"
 #include "playback/player.h"
 #include "video/tformplayer.h"
 #include "stations/genres.h"
@@ -54,6 +59,10 @@ TForm1::TForm1(QWidget* parent)
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_player(new playback::Player(this)),
       m_schedule(new scheduler::Schedule(std::make_unique<scheduler::LogindPowerControl>(), this)),
+      m_listDialogs(std::make_unique<ListDialogs>(this)),
+      m_ownStations(new lists::MyStations(m_player, m_listDialogs.get(), this)),
+      m_favourites(new lists::Favourites(m_player, m_ownStations, m_listDialogs.get(), this)),
+      m_search(new lists::TrackSearch(m_listDialogs.get(), this)),
       m_config(settings::filePath(QStringLiteral("Config.ini"))) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kDesignedCaption);
@@ -90,6 +99,7 @@ TForm1::TForm1(QWidget* parent)
     buildTray();
     connectControls();
     connectPlayer();
+    connectLists();
     FormCreate();
 }
 
@@ -113,20 +123,14 @@ void TForm1::buildMenus() {
     connect(menuEntry(PopupMenu1, QStringLiteral("N3"), QStringLiteral("Выход"), 10), &QAction::triggered, this,
             &TForm1::N3Click);
 
-    // Search services: six blanks before each name; the searches themselves join later.
     PopupMenu2 = named(new QMenu(this), QStringLiteral("PopupMenu2"), QStringLiteral("Поисковик"));
-    const struct {
-        const char* name;
-        const char* caption;
-        int image;
-    } services[] = {{"Mail1", "Mail.ru", 11},         {"Yandex1", "Yandex.ru", 12},
-                    {"Google1", "Google.ru", 13},     {"YouTube1", "Youtube.com", 14},
-                    {"VK1", "ВКонтакте", 15},         {"Ololo1", "Ololo.fm", 16},
-                    {"Audiopoisk1", "Audiopoisk.com", 17}, {"Muzofon1", "Muzofon.com", 18},
-                    {"Zvonko1", "Zvonko.me", 24},     {"Zaycev1", "Zaycev.net", 26}};
-    for (const auto& service : services)
-        menuEntry(PopupMenu2, QString::fromLatin1(service.name),
-                  QStringLiteral("      ") + QString::fromUtf8(service.caption), service.image);
+    const auto& services = lists::searchServices();
+    for (int i = 0; i < int(services.size()); ++i) {
+        const lists::SearchService& service = services[std::size_t(i)];
+        QAction* entry = menuEntry(PopupMenu2, QString::fromLatin1(service.menuItem),
+                                   lists::searchCaption(service), service.image);
+        connect(entry, &QAction::triggered, this, [this, i] { searchMenuClick(i); });
+    }
 
     PopupMenu3 = named(new QMenu(this), QStringLiteral("PopupMenu3"), QStringLiteral("Фильтр музыкальных жанров"));
     connect(menuEntry(PopupMenu3, QStringLiteral("N2"), QStringLiteral("ВСЕ СТАНЦИИ")), &QAction::triggered, this,
@@ -237,8 +241,19 @@ void TForm1::connectControls() {
     connect(c->sButton11, &QPushButton::clicked, this, &TForm1::sButton11Click);
     connect(m_updates->sButton15, &QPushButton::clicked, this, &TForm1::sButton15Click);
     connect(m_chat->sButton16, &QPushButton::clicked, this, &TForm1::sButton16Click);
-    connect(c->sButton6, &QPushButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
-    connect(c->sSpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu2->popup(QCursor::pos()); });
+    connect(c->sButton6, &QPushButton::clicked, this, &TForm1::sButton6Click);
+    connect(c->sSpeedButton1, &QToolButton::clicked, this, &TForm1::sButton6Click);
+    connect(c->sButton2, &QPushButton::clicked, this, &TForm1::sButton2Click);
+    connect(c->sSpeedButton4, &QToolButton::clicked, this, &TForm1::sButton2Click);
+    connect(c->sButton4, &QPushButton::clicked, this, &TForm1::sButton4Click);
+    connect(c->sSpeedButton5, &QToolButton::clicked, this, &TForm1::sButton4Click);
+    connect(c->sComboBox4, &QComboBox::activated, this, &TForm1::sComboBox4Change);
+    MyStationsPage* own = m_myStations;
+    connect(own->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(own->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(own->ValueListEditor1, &QTableWidget::cellDoubleClicked, this, &TForm1::ValueListEditor1DblClick);
+    connect(own->ValueListEditor1, &QTableWidget::currentCellChanged, m_ownStations,
+            &lists::MyStations::setCurrentRow);
     connectSound();
 }
 

@@ -6,11 +6,15 @@
 // mirrors the player's state into the controls (tform1state.cpp), runs the start-up
 // (tform1startup.cpp), the genre lists (tform1genres.cpp), the tuner's handlers
 // (tform1tuner.cpp), the audio engine's set-up (tform1audio.cpp), the equalizer presets and
-// the spectrum display (tform1sound.cpp) and the destroy step (tform1shutdown.cpp).
+// the spectrum display (tform1sound.cpp), the lists' handlers and their display
+// (tform1lists.cpp; the controllers of lists/ own favourites, own stations and the search)
+// and the destroy step (tform1shutdown.cpp).
 
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 #include "playback/nowplaying.h"
 #include "playback/playstate.h"
@@ -23,6 +27,7 @@
 class ChatPage;
 class ControlPage;
 class EqualizerPage;
+class ListDialogs;
 class MyStationsPage;
 class QMenu;
 class QSystemTrayIcon;
@@ -32,6 +37,11 @@ class SettingsPage;
 class TForm3;
 class TFormPlayer;
 class UpdatesPage;
+namespace lists {
+class Favourites;
+class MyStations;
+class TrackSearch;
+}
 namespace playback {
 class Player;
 class Tuner;
@@ -85,6 +95,9 @@ public:
     scheduler::Schedule* schedule() const { return m_schedule; }
     // The spectrum display's controller: its clock, painter and colours.
     sound::SpectrumView* spectrum() const { return m_spectrum; }
+    // The lists: favourites, "Мои станции", the title search.
+    lists::Favourites* favourites() const { return m_favourites; }
+    lists::MyStations* ownStations() const { return m_ownStations; }
     // True when the start-up ended at the audio initialisation on the stored output device;
     // the program then ends without restoring or saving anything.
     bool audioStartFailed() const { return m_audioStartFailed; }
@@ -141,6 +154,19 @@ public:
     void Label2Click();
     void Timer5Timer();
 
+    // Favourites: add, remove, choose.
+    void sButton2Click();
+    void sButton4Click();
+    void sComboBox4Change();
+    // "Мои станции": add, remove, play the current row.
+    void Button1Click();
+    void Button2Click();
+    void ValueListEditor1DblClick();
+    // Title search: the service menu at the pointer; an entry of it (menu order) searches
+    // the title as the label shows it.
+    void sButton6Click();
+    void searchMenuClick(int service);
+
     // Audio engine: output device, refresh, proxy switch, buffer menu (entry 0 "Default",
     // 1 .. 10 seconds).
     void sComboBox25Change();
@@ -181,12 +207,15 @@ private:
     void updateSpectrumShown();
 
     void connectPlayer();
+    void connectLists();
 
     // The player's state shown in the controls (tform1state.cpp).
     void showState(const playback::PlayState& state);
     void showSelection(const playback::Selection& selection);
     void showSound(const playback::SoundSettings& sound);
     void showTitleText(const QString& text);
+    void showFavourites();
+    void showOwnStations();
     void hideToTray();
 
     // Start-up sequence, in order.
@@ -229,6 +258,10 @@ private:
     scheduler::Schedule* m_schedule;
     sound::Equalizer* m_presets = nullptr;
     sound::SpectrumView* m_spectrum = nullptr;
+    std::unique_ptr<ListDialogs> m_listDialogs;
+    lists::MyStations* m_ownStations;
+    lists::Favourites* m_favourites;
+    lists::TrackSearch* m_search;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;

@@ -11,7 +11,6 @@
 
 #include "app/autostart.h"
 #include "app/directoryedit.h"
-#include "app/favouritesfile.h"
 #include "app/pages/chatpage.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
@@ -19,6 +18,7 @@
 #include "settings/preferences.h"
 #include "settings/paths.h"
 #include "app/tform1.h"
+#include "lists/favourites.h"
 #include "playback/player.h"
 #include "sound/spectrumview.h"
 
@@ -77,9 +77,5 @@ void TForm1::writeSettings() {
 }
 
 void TForm1::saveFavourites() {
-    QStringList entries;
-    for (int i = 0; i < m_control->sComboBox4->count(); ++i)
-        entries << m_control->sComboBox4->itemText(i);
-    settings::IniFile file(settings::filePath(QStringLiteral("favorites.ini")));
-    favourites::save(file, entries);
+    m_favourites->save();
 }

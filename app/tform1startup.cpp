@@ -19,11 +19,9 @@
 #include "app/captions.h"
 #include "app/controls.h"
 #include "app/directoryedit.h"
-#include "app/favouritesfile.h"
 #include "app/pages/chatpage.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/equalizerpage.h"
-#include "app/pages/mystationspage.h"
 #include "app/pages/settingspage.h"
 #include "app/pages/updatespage.h"
 #include "settings/configkeys.h"
@@ -31,6 +29,10 @@
 #include "settings/paths.h"
 #include "app/themes.h"
 #include "app/tform1.h"
+#include "lists/favourites.h"
+#include "lists/mystations.h"
+#include "lists/searchservices.h"
+#include "lists/tracksearch.h"
 #include "playback/player.h"
 #include "sound/spectrumview.h"
 #include "updates/updatecheck.h"
@@ -113,7 +115,7 @@ void TForm1::createSpectrumPainter() {
 }
 
 void TForm1::LoadIniFiles() {
-    m_myStations->loadIniFiles(settings::IniFile(settings::filePath(QStringLiteral("Mystation.ini"))));
+    m_ownStations->loadIniFiles();
 }
 
 void TForm1::restoreOutputDevice() {
@@ -129,6 +131,7 @@ void TForm1::openSettingsFiles() {
     // hosts are taken once.
     m_hosts = settings::readHosts(m_config);
     m_player->setHosts(m_hosts);
+    m_search->setHosts(lists::readSearchHosts(m_config));
     m_chat->sLabel22->setText(m_hosts.chat);
     m_chat->sLabel23->setText(QString::number(m_hosts.chatPort));
 }
@@ -190,11 +193,8 @@ void TForm1::applyTheme() {
 }
 
 void TForm1::loadFavourites() {
-    m_control->sComboBox4->clear();
     m_player->takeStationName();
-    m_control->sComboBox4->addItems(
-        favourites::load(settings::IniFile(settings::filePath(QStringLiteral("favorites.ini")))));
-    m_control->sComboBox4->setCurrentIndex(-1);
+    m_favourites->load();
 }
 
 void TForm1::showClockChoice() {

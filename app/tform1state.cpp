@@ -122,6 +122,4 @@ void TForm1::connectPlayer() {
     connect(m_player, &playback::Player::songHeard, this, &TForm1::SongChangeProc);
     connect(m_player, &playback::Player::reconnecting, this,
             [this] { showTitleText(QString::fromUtf8(playback::kReconnectingText)); });
-    connect(m_player, &playback::Player::favouritesReset, this,
-            [this] { m_control->sComboBox4->setCurrentIndex(-1); });
 }

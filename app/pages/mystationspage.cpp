@@ -3,13 +3,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "app/controls.h"
-#include "settings/inifile.h"
 
 using controls::named;
 
@@ -17,17 +15,6 @@ namespace {
 
 constexpr int kNameColumnWidth = 133;
 constexpr int kAddressColumnWidth = 296;
-// A damaged "Count" must not make the start-up add rows for ever.
-constexpr int kMaxStations = 1000;
-
-bool rowIsEmpty(const QTableWidget* table, int row) {
-    for (int column = 0; column < table->columnCount(); ++column) {
-        const QTableWidgetItem* item = table->item(row, column);
-        if (item && !item->text().isEmpty())
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -59,25 +46,18 @@ MyStationsPage::MyStationsPage(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
 }
 
-void MyStationsPage::addStation(const QString& name, const QString& address) {
+void MyStationsPage::showStations(const QList<lists::Station>& rows, int current) {
     QTableWidget* table = ValueListEditor1;
-    int row = table->currentRow();
-    if (row < 0 || !rowIsEmpty(table, row)) {
-        row = table->rowCount();
-        table->insertRow(row);
+    const QSignalBlocker block(table);
+    table->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        const QString texts[] = {rows.at(row).name, rows.at(row).address};
+        for (int column = 0; column < 2; ++column) {
+            QTableWidgetItem* item = table->item(row, column);
+            if (!item)
+                table->setItem(row, column, item = new QTableWidgetItem);
+            item->setText(texts[column]);
+        }
     }
-    table->setItem(row, 0, new QTableWidgetItem(name));
-    table->setItem(row, 1, new QTableWidgetItem(address));
-}
-
-void MyStationsPage::loadIniFiles(const settings::IniFile& file) {
-    const int count = std::min(file.readInteger(QStringLiteral("RowCount"), QStringLiteral("Count"), 0),
-                               kMaxStations + 1);
-    for (int i = 1; i < count; ++i) {
-        const QString n = QString::number(i);
-        const QString name = file.readString(QStringLiteral("Channel"), QStringLiteral("Name") + n, QString());
-        // As the add button: a station without a name is not added.
-        if (!name.isEmpty())
-            addStation(name, file.readString(QStringLiteral("Channel"), QStringLiteral("Url") + n, QString()));
-    }
+    table->setCurrentCell(current, 0);
 }

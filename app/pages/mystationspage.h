@@ -1,27 +1,22 @@
 #pragma once
 // Page "Мои станции": the listener's own stations (name and stream address) in a two-column
-// table, with the add and remove buttons.
+// table, with the add and remove buttons. The rows are lists::MyStations'; the page shows them.
 
+#include <QList>
 #include <QWidget>
+
+#include "lists/station.h"
 
 class QPushButton;
 class QTableWidget;
-
-namespace settings {
-class IniFile;
-}
 
 class MyStationsPage : public QWidget {
     Q_OBJECT
 public:
     explicit MyStationsPage(QWidget* parent = nullptr);
 
-    // Adds a station into the current row when that row is empty, else at the end.
-    void addStation(const QString& name, const QString& address);
-    // Mystation.ini: "RowCount"/"Count" is the number of station rows plus one; stations are
-    // "Channel"/"NameN" and "UrlN" for N = 1 .. Count - 1, added as the add button adds them
-    // (a station without a name is left out).
-    void loadIniFiles(const settings::IniFile& file);
+    // The rows and the current row, without running the table's change actions.
+    void showStations(const QList<lists::Station>& rows, int current);
 
     QTableWidget* ValueListEditor1;
     QPushButton* Button1;  // "Добавить"

@@ -36,7 +36,8 @@ bool isStatusLine(std::string_view line) {
 }  // namespace
 
 CurlStream::CurlStream(const Request& request)
-    : m_buffer(request.bufferBytes), m_metadataArrived(request.metadataArrived) {}
+    : m_buffer(request.bufferBytes), m_readTags(request.readTags),
+      m_metadataArrived(request.metadataArrived) {}
 
 CurlStream::~CurlStream() {
     close();
@@ -263,7 +264,17 @@ int CurlStream::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_
 }
 
 bool CurlStream::audio(const std::uint8_t* data, std::size_t size) {
-    return m_buffer.writeAudio(data, size);
+    if (!m_tagsChosen) {
+        m_tagsChosen = true;
+        if (m_readTags)
+            m_tags = tagScannerFor(header("content-type"),
+                                   std::string_view(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 4)));
+    }
+    if (!m_tags) return m_buffer.writeAudio(data, size);
+    return passWithTags(
+        *m_tags, data, size, m_found,
+        [this](const std::uint8_t* bytes, std::size_t count) { return m_buffer.writeAudio(bytes, count); },
+        [this](std::string block) { return metadata(std::move(block)); });
 }
 
 bool CurlStream::metadata(std::string block) {

@@ -9,8 +9,8 @@
 // the cancelling thread: it wakes the opener and the reader and leaves the rest to close().
 // m_stateMutex guards m_headers, m_pendingHeaders' hand-over, m_status, m_effectiveUrl and
 // m_error; m_headersFinal, m_done, m_closing and m_lastActivity are atomics so the network
-// thread can read them without the lock. The splitter, m_pendingHeaders and m_sinceActivity
-// belong to the network thread alone.
+// thread can read them without the lock. The splitter, the tag scanner, m_pendingHeaders and
+// m_sinceActivity belong to the network thread alone.
 
 #include <curl/curl.h>
 
@@ -28,6 +28,7 @@
 #include "audio/net/icysplitter.h"
 #include "audio/net/proxysettings.h"
 #include "audio/net/streambuffer.h"
+#include "audio/net/streamtags.h"
 
 namespace audio::net {
 
@@ -42,6 +43,9 @@ public:
         std::size_t bufferBytes = 0;
         std::function<void(const std::string& block)> metadataArrived;
         std::shared_ptr<Cancellation> cancel;
+        // Titles inside the body (Ogg and FLAC comment headers, timed ID3) become metadata
+        // blocks; off where the caller reads them itself.
+        bool readTags = true;
     };
 
     // Connects and waits until the final answer's headers are in (redirects followed) or
@@ -107,6 +111,10 @@ private:
 
     // Network thread only.
     IcySplitter m_splitter;
+    const bool m_readTags;
+    bool m_tagsChosen = false;  // the scanner is chosen at the first body bytes
+    std::unique_ptr<TagScanner> m_tags;
+    std::vector<FoundTag> m_found;
     const std::function<void(const std::string& block)> m_metadataArrived;
     std::map<std::string, std::string> m_pendingHeaders;
     std::size_t m_pendingHeaderBytes = 0;

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "audio/net/curlstream.h"
+#include "audio/net/hlsplaylist.h"
+#include "audio/net/hlsstream.h"
 #include "audio/net/playlist.h"
 #include "audio/net/proxysettings.h"
 
@@ -22,8 +24,12 @@ constexpr auto kOpenTimeout = 5s;
 // A directory's playlist sometimes points at the station's own playlist; a longer chain is
 // a loop or junk.
 constexpr int kMaxPlaylists = 2;
-// Playlists are a few lines; an endless body must not be read into memory.
+// Playlists are a few lines; an endless body must not be read into memory. An HLS playlist of
+// a long programme lists thousands of segments.
 constexpr std::size_t kMaxPlaylistBytes = 64 * 1024;
+constexpr std::size_t kMaxHlsPlaylistBytes = 1024 * 1024;
+// Enough of an M3U body to find the HLS tags among its first lines.
+constexpr std::size_t kHlsSniffBytes = 4096;
 // Enough of the body to tell a playlist from audio.
 constexpr std::size_t kSniffBytes = 64;
 
@@ -40,15 +46,15 @@ BodyKind sniff(CurlStream& stream, Clock::time_point deadline) {
 
 // Reads a playlist body until the connection ends, the bound or the deadline; a line still
 // coming in at the deadline is left out.
-std::string readPlaylist(CurlStream& stream, Clock::time_point deadline) {
+std::string readPlaylist(CurlStream& stream, Clock::time_point deadline, std::size_t limit) {
     std::string body;
     std::uint8_t chunk[4096];
     bool ended = false;
-    while (!ended && body.size() < kMaxPlaylistBytes) {
+    while (!ended && body.size() < limit) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left <= 0ms) break;
         const ReadResult part =
-            stream.read(chunk, std::min(sizeof chunk, kMaxPlaylistBytes - body.size()), left);
+            stream.read(chunk, std::min(sizeof chunk, limit - body.size()), left);
         body.append(reinterpret_cast<const char*>(chunk), part.bytes);
         ended = part.ended;
     }
@@ -87,11 +93,23 @@ std::unique_ptr<HttpStream> HttpStream::open(const OpenParams& params, std::stri
         }
         if (kind == BodyKind::Document)
             return fail(error, "the answer is a web page, not a stream");
+        // An M3U with HLS tags is the stream itself, a list of segments, whether playlists
+        // are processed or not; the tags come in its first lines.
+        if (kind == BodyKind::M3u) {
+            std::string head(kHlsSniffBytes, '\0');
+            head.resize(stream->peek(reinterpret_cast<std::uint8_t*>(head.data()), head.size(), deadline));
+            if (isHlsPlaylist(head)) {
+                auto hls = HlsStream::open(request, answered, readPlaylist(*stream, deadline, kMaxHlsPlaylistBytes),
+                                           deadline, &why);
+                if (!hls) return fail(error, why);
+                return hls;
+            }
+        }
         if (!params.processPlaylists || kind == BodyKind::Audio || kind == BodyKind::Unknown)
             return stream;
 
         if (++playlists > kMaxPlaylists) return fail(error, "playlists nested too deep");
-        const auto entry = firstPlaylistEntry(readPlaylist(*stream, deadline), kind);
+        const auto entry = firstPlaylistEntry(readPlaylist(*stream, deadline, kMaxPlaylistBytes), kind);
         if (!entry) return fail(error, "the playlist has no stream entry");
         const auto next = resolveStreamUrl(answered, *entry);
         if (!next) return fail(error, "the playlist entry is no http or https address");

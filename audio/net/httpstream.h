@@ -56,6 +56,10 @@ public:
     // and a web page (text/html that is no playlist) fail. Returns null on failure and says
     // why in `error` (never the proxy's login or password). Once open, a stream whose server
     // sends nothing for 10 s ends (connectionEnded, then read() reports `ended`).
+    // An M3U answer with HLS tags is the stream itself: its segments come as one body
+    // (hlsstream.h), whether playlists are processed or not. Titles that the body carries
+    // itself (Ogg and FLAC comment headers, HLS timed ID3) come as metadata blocks
+    // "StreamTitle='ARTIST - TITLE';", at the position of the audio they describe.
     static std::unique_ptr<HttpStream> open(const OpenParams& params, std::string* error);
 
     // Copies up to `capacity` audio bytes, waiting at most `wait` for data. Never returns

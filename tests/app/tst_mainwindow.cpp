@@ -9,6 +9,9 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QComboBox>
 #include <QFile>
@@ -26,6 +29,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -40,6 +44,7 @@
 #include "app/taboutbox.h"
 #include "app/themes.h"
 #include "app/tform1.h"
+#include "playback/player.h"
 #include "scheduler/tform2.h"
 #include "stations/catalog.h"
 #include "stations/genres.h"
@@ -78,6 +83,46 @@ QStringList itemsOf(const QComboBox* list) {
     return items;
 }
 
+// Answers the modal dialogs of the lists as they open: input dialogs with the next answer (an
+// empty one presses Cancel), message boxes with OK. What each dialog said is kept.
+class ListDialogAnswers : public QObject {
+public:
+    ListDialogAnswers() {
+        connect(&m_timer, &QTimer::timeout, this, &ListDialogAnswers::answer);
+        m_timer.start(20);
+    }
+    QStringList answers;
+    QStringList seen;
+
+private:
+    void answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* input = qobject_cast<QInputDialog*>(modal); input && input->objectName() == u"listInput") {
+            seen << input->windowTitle() + u'|' + input->labelText();
+            const QString text = answers.isEmpty() ? QString() : answers.takeFirst();
+            input->setTextValue(text);
+            if (text.isEmpty())
+                input->reject();
+            else
+                input->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->objectName() == u"listMessage") {
+            seen << box->text();
+            box->accept();
+        }
+    }
+    QTimer m_timer;
+};
+
+// Takes the addresses the program hands to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -106,6 +151,8 @@ private slots:
     void restoreWritesBack();
     void startupLoadsStationLists();
     void themeChoice();
+
+    void listsOnTheWindow();
 
     void genreMenuShowsOneList();
     void genreChoiceSelectsMasterChannel();
@@ -475,6 +522,16 @@ void TestMainWindow::menus_data() {
                                            QStringLiteral("N31"), QStringLiteral("N32"), QStringLiteral("N41"),
                                            QStringLiteral("N42"), QStringLiteral("N51")}
                             << bufferCaptions;
+    QStringList searchCaptions;
+    for (const char* name : {"Mail.ru", "Yandex.ru", "Google.ru", "Youtube.com", "ВКонтакте", "Ololo.fm",
+                             "Audiopoisk.com", "Muzofon.com", "Zvonko.me", "Zaycev.net"})
+        searchCaptions << QStringLiteral("      ") + QString::fromUtf8(name);
+    QTest::newRow("search") << QStringLiteral("PopupMenu2")
+                            << QStringList{QStringLiteral("Mail1"), QStringLiteral("Yandex1"), QStringLiteral("Google1"),
+                                           QStringLiteral("YouTube1"), QStringLiteral("VK1"), QStringLiteral("Ololo1"),
+                                           QStringLiteral("Audiopoisk1"), QStringLiteral("Muzofon1"),
+                                           QStringLiteral("Zvonko1"), QStringLiteral("Zaycev1")}
+                            << searchCaptions;
 }
 
 void TestMainWindow::menus() {
@@ -684,9 +741,10 @@ void TestMainWindow::startupLoadsStationLists() {
               "[RowCount]\nCount=4\n[Channel]\nName1=Супердискотека\nUrl1=http://a.test:8102/sd90_320\n"
               "Name2=Jazz\nUrl2=http://b.test/j\n"},
              {QStringLiteral("favorites.ini"), "[Section]\n1=Disco\n2=Trance\n4=House\n"}});
-    // Count 4 means three stations; the third has no name and is left out.
+    // Count 4 means three rows; the third has no keys and stays empty.
     const QTableWidget* table = form->myStationsPage()->ValueListEditor1;
-    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->item(2, 0)->text(), QString());
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Супердискотека"));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("http://a.test:8102/sd90_320"));
     QCOMPARE(table->item(1, 1)->text(), QStringLiteral("http://b.test/j"));
@@ -703,7 +761,8 @@ void TestMainWindow::startupLoadsStationLists() {
     // No file: the one empty row.
     const std::unique_ptr<TForm1> none = startWith({});
     QCOMPARE(none->myStationsPage()->ValueListEditor1->rowCount(), 1);
-    QVERIFY(!none->myStationsPage()->ValueListEditor1->item(0, 0));
+    const QTableWidgetItem* empty = none->myStationsPage()->ValueListEditor1->item(0, 0);
+    QVERIFY(!empty || empty->text().isEmpty());
 }
 
 void TestMainWindow::themeChoice() {
@@ -718,6 +777,83 @@ void TestMainWindow::themeChoice() {
     QVERIFY(matrix != winter);
     QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
     QCOMPARE(winter, themes::palette(QStringLiteral("Winter2003")).color(QPalette::Window));
+}
+
+void TestMainWindow::listsOnTheWindow() {
+    // The favourites, "Мои станции" and the search, as the window's controls drive them.
+    const std::unique_ptr<TForm1> form =
+        startWith("[sComboBox]\nsComboBox1ItemIndex=5\n[SearchHosts]\nGoogle=search.test\n",
+                  {{QStringLiteral("favorites.ini"), "[Section]\n1=Trance\n"}});
+    ControlPage* c = form->controlPage();
+    QComboBox* favourites = c->sComboBox4;
+    ListDialogAnswers dialogs;
+
+    // Add: the master list's channel; a second time the message.
+    c->sSpeedButton4->click();
+    QCOMPARE(itemsOf(favourites), QStringList({QStringLiteral("Trance"), QStringLiteral("Disco")}));
+    QCOMPARE(captionOf(favourites), QStringLiteral("Добавлена"));
+    c->sSpeedButton4->click();
+    QCOMPARE(dialogs.seen, QStringList{QStringLiteral("Эта станция уже есть в избранном")});
+
+    // Choose: the genre lists go, the channel plays; once it starts the list reads
+    // "Избранное" again with the entry still chosen.
+    form->showGenre(3);
+    favourites->setCurrentIndex(0);
+    emit favourites->activated(0);
+    QCOMPARE(form->player()->selection().channel, stations::findChannel(QStringLiteral("Trance")));
+    QCOMPARE(c->Label14->text(), QStringLiteral("Trance"));
+    for (const QComboBox* genre : c->genreLists)
+        QVERIFY(genre->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(captionOf(favourites), QStringLiteral("Избранное"), 10000);
+    QVERIFY(favourites->itemData(0, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!favourites->itemData(1, Qt::FontRole).isValid());
+
+    // Remove: the chosen entry, in the file at once.
+    c->sSpeedButton5->click();
+    QCOMPARE(itemsOf(favourites), QStringList{QStringLiteral("Disco")});
+    QCOMPARE(captionOf(favourites), QStringLiteral("Удалена"));
+    QCOMPARE(settings::IniFile(settings::filePath(QStringLiteral("favorites.ini")))
+                 .readString(QStringLiteral("Section"), QStringLiteral("1"), QString()),
+             QStringLiteral("Disco"));
+
+    // "Мои станции": add through both dialogs, play by a double click, remove.
+    MyStationsPage* own = form->myStationsPage();
+    dialogs.seen.clear();
+    dialogs.answers = {QStringLiteral("http://own.test:8102/s"), QStringLiteral("Своя")};
+    own->Button1->click();
+    QCOMPARE(dialogs.seen, QStringList({QStringLiteral("Введите адрес радио|Например: http://stream.example.com:8102/sd90_320"),
+                                        QStringLiteral("Введите имя радио|Например: Супердискотека 90-х")}));
+    QTableWidget* table = own->ValueListEditor1;
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Своя"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("http://own.test:8102/s"));
+    emit table->cellDoubleClicked(0, 0);
+    QCOMPARE(c->Label1->text(), QStringLiteral("http://own.test:8102/s"));
+    QCOMPARE(c->sComboBox1->currentIndex(), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(captionOf(c->sComboBox1), QStringLiteral("Своя"), 10000);
+    // A favourite of the station that plays.
+    c->sSpeedButton4->click();
+    QCOMPARE(itemsOf(favourites), QStringList({QStringLiteral("Disco"), QStringLiteral("Своя")}));
+    own->Button2->click();
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 0)->text(), QString());
+    const settings::IniFile stations(settings::filePath(QStringLiteral("Mystation.ini")));
+    QCOMPARE(stations.readInteger(QStringLiteral("RowCount"), QStringLiteral("Count"), 0), 2);
+
+    // Search: the title as the label shows it, on the host of the settings.
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    c->Label2->setText(QStringLiteral("Simon & Garfunkel #1"));
+    form->PopupMenu2->findChild<QAction*>(QStringLiteral("Google1"))->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(browser.urls.size(), 1);
+    QCOMPARE(browser.urls.front().toEncoded(), QByteArray("https://search.test/search?q=Simon%20%26%20Garfunkel%20%231"));
+
+    // The end writes the favourites.
+    form->FormDestroy();
+    QFile file(settings::filePath(QStringLiteral("favorites.ini")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Section]\n1=Disco\n2=Своя\n"));
 }
 
 void TestMainWindow::genreMenuShowsOneList() {

@@ -1,5 +1,5 @@
 // The program's frame without the main window: ending in order, termination signals,
-// autostart entry, favourites file, and the connection test's notion of an address.
+// autostart entry, and the connection test's notion of an address.
 
 #include <QFile>
 #include <QSignalSpy>
@@ -11,7 +11,6 @@
 
 #include "app/autostart.h"
 #include "app/connectivity.h"
-#include "app/favouritesfile.h"
 #include "settings/inifile.h"
 #include "app/terminationsignals.h"
 #include "app/windowset.h"
@@ -30,9 +29,6 @@ private slots:
     void autostartEntryText_data();
     void autostartEntryText();
     void autostartApply();
-
-    void favouritesRoundTrip();
-    void favouritesSaveDropsLeftoverKeys();
 
     void routableAddresses_data();
     void routableAddresses();
@@ -134,29 +130,6 @@ void TestShell::autostartApply() {
     QVERIFY(!QFile::exists(entry));
     // Removing an entry that is not there is no failure.
     QVERIFY(autostart::apply(false, QString()));
-}
-
-void TestShell::favouritesRoundTrip() {
-    settings::IniFile file(m_dir.filePath(QStringLiteral("favorites-a.ini")));
-    QVERIFY(favourites::load(file).isEmpty());
-    const QStringList entries{QStringLiteral("Disco"), QString(), QStringLiteral("Радио Зенит")};
-    QVERIFY(favourites::save(file, entries));
-    QCOMPARE(favourites::load(file), entries);
-}
-
-void TestShell::favouritesSaveDropsLeftoverKeys() {
-    const QString path = m_dir.filePath(QStringLiteral("favorites-b.ini"));
-    {
-        QFile raw(path);
-        QVERIFY(raw.open(QIODevice::WriteOnly));
-        raw.write("[Section]\n1=House\n2=Disco\n3=Trance\n5=Techno\n");
-    }
-    settings::IniFile file(path);
-    QCOMPARE(favourites::load(file), QStringList({QStringLiteral("House"), QStringLiteral("Disco"),
-                                                  QStringLiteral("Trance")}));
-    QVERIFY(favourites::save(file, {QStringLiteral("House")}));
-    QCOMPARE(favourites::load(file), QStringList{QStringLiteral("House")});
-    QVERIFY(!file.valueExists(QStringLiteral("Section"), QStringLiteral("5")));
 }
 
 void TestShell::routableAddresses_data() {

@@ -27,7 +27,9 @@
 #include "settings/paths.h"
 #include "app/tform1.h"
 #include "fixtures/pulseserver.h"
+#include "fixtures/stations.h"
 #include "fixtures/sinkrecorder.h"
+#include "fixtures/heardtitles.h"
 #include "stations/catalog.h"
 #include "tests/audio/net/hostileserver.h"
 
@@ -81,30 +83,6 @@ QByteArray encodedSegments(const QString& folder) {
     return mp3.open(QIODevice::ReadOnly) ? mp3.readAll() : QByteArray();
 }
 
-// The frames of a recording where the sound starts or stops for longer than a dropout,
-// in order; "sound" is above a third of the recording's peak.
-std::vector<std::size_t> heardChanges(const std::vector<float>& heard) {
-    float peak = 0;
-    for (float s : heard)
-        peak = std::max(peak, std::fabs(s));
-    const float threshold = peak / 3;
-    std::vector<std::size_t> changes;
-    std::optional<std::size_t> lastLoud;
-    for (std::size_t frame = 0; frame * 2 + 1 < heard.size(); ++frame) {
-        if (std::fabs(heard[frame * 2]) <= threshold && std::fabs(heard[frame * 2 + 1]) <= threshold)
-            continue;
-        if (!lastLoud || frame - *lastLoud > kMergeFrames) {
-            if (lastLoud)
-                changes.push_back(*lastLoud + 1);
-            changes.push_back(frame);
-        }
-        lastLoud = frame;
-    }
-    if (lastLoud && heard.size() / 2 - *lastLoud > kMergeFrames)
-        changes.push_back(*lastLoud + 1);
-    return changes;
-}
-
 }  // namespace
 
 class TestTitleTiming : public QObject {
@@ -151,12 +129,11 @@ void TestTitleTiming::titleFollowsTheSongHeard() {
 
     QTemporaryDir caseDir;
     settings::overrideFolder(caseDir.path());
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
     {
         QFile config(caseDir.filePath(QStringLiteral("Config.ini")));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
-                     + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\nsCheckBox4Checked=0\n");
+        config.write(fixtures::hostsSection({server.port()})
+                     + "[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\nsCheckBox4Checked=0\n");
     }
     auto form1 = std::make_unique<TForm1>();
     QLabel* label = form1->controlPage()->Label2;
@@ -172,47 +149,16 @@ void TestTitleTiming::titleFollowsTheSongHeard() {
     });
     watch.start(5);
 
-    // Recorded frame k was heard at origin + k / rate; the least (time - frames / rate)
-    // over the polls is the one least delayed by the recorder.
-    std::optional<double> origin;
     const int last = kSegments - 1;
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < (kSegments * 3 + 15) * 1000) {
-        QTest::qWait(300);
-        const std::vector<float> soFar = recorder.snapshot();
-        const double frames = double(soFar.size() / 2);
-        const double candidate = double(clock.nsecsElapsed()) / 1e6 - frames / kOutputRate * 1000;
-        if (!origin || candidate < *origin)
-            origin = candidate;
-        // Done once the last title was shown and the last change heard, each well in the past.
-        if (!shownAt.contains(last) || double(clock.elapsed()) < shownAt[last] + 1500)
-            continue;
-        const std::vector<std::size_t> soFarChanges = heardChanges(soFar);
-        if (soFarChanges.size() >= std::size_t(last)
-            && frames - double(soFarChanges[std::size_t(last - 1)]) > 1.5 * kOutputRate)
-            break;
-    }
+    const std::optional<double> origin =
+        fixtures::followHeardSongs(recorder, clock, shownAt, last, kMergeFrames, (kSegments * 3 + 15) * 1000);
     watch.stop();
     form1.reset();
     settings::overrideFolder(QString());
     const std::vector<float> heard = recorder.stop();
     server.stop();
 
-    const std::vector<std::size_t> changes = heardChanges(heard);
-    QVERIFY2(changes.size() >= std::size_t(last),
-             qPrintable(QStringLiteral("%1 changes heard, %2 expected").arg(changes.size()).arg(last)));
-    QVERIFY(origin.has_value());
-    // Song N begins at the (N-1)th change heard; every change of the stream is checked,
-    // which is several in a row.
-    for (int song = 1; song <= last; ++song) {
-        QVERIFY2(shownAt.contains(song), qPrintable(QStringLiteral("\"Song %1\" never shown").arg(song)));
-        const double heardAt = *origin + double(changes[std::size_t(song - 1)]) / kOutputRate * 1000;
-        const double error = shownAt[song] - heardAt;
-        QVERIFY2(std::fabs(error) <= kToleranceMs,
-                 qPrintable(QStringLiteral("Song %1 shown %2 ms from when it was heard").arg(song).arg(error, 0, 'f', 0)));
-        qInfo("Song %d: shown %+.0f ms from when it was heard", song, error);
-    }
+    fixtures::checkSongsShownWhenHeard(heard, origin, shownAt, last, kMergeFrames, kToleranceMs);
 }
 
 QTEST_MAIN(TestTitleTiming)

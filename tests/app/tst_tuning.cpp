@@ -42,7 +42,8 @@
 #include "scheduler/schedule.h"
 #include "sound/spectrumview.h"
 #include "playback/tuner.h"
-#include "tests/playback/sinklistener.h"
+#include "fixtures/sinklistener.h"
+#include "fixtures/stations.h"
 
 using stations::Quality;
 
@@ -178,8 +179,8 @@ void TestTuning::initTestCase() {
         {&m_icecast2, kChannel, Quality::K128, kServer2Tone, 128, fixtures::IcecastServer::Codec::Mp3},
     };
     for (const auto& source : sources)
-        QVERIFY2(source.server->addToneSource(stations::mount(source.channel, source.quality), source.tone,
-                                              source.kbps, source.codec),
+        QVERIFY2(fixtures::addCatalogTone(*source.server, source.channel, source.quality, source.tone, source.kbps,
+                                          source.codec),
                  qPrintable(source.server->lastError()));
 }
 
@@ -196,9 +197,7 @@ TForm1* TestTuning::startWith(const QByteArray& config, bool hosts) {
     m_form1.reset();
     m_caseDir = std::make_unique<QTemporaryDir>();
     settings::overrideFolder(m_caseDir->path());
-    const QByteArray hostSection = "[Hosts]\nServer1=127.0.0.1:" + QByteArray::number(m_icecast.port())
-                                   + "\nServer2=127.0.0.1:" + QByteArray::number(m_icecast2.port())
-                                   + "\nServer3=127.0.0.1:" + QByteArray::number(m_icecast.port()) + "\n";
+    const QByteArray hostSection = fixtures::hostsSection({m_icecast.port(), m_icecast2.port(), m_icecast.port()});
     if (hosts || !config.isEmpty())
         writeFile(m_caseDir->filePath(QStringLiteral("Config.ini")), (hosts ? hostSection : QByteArray()) + config);
     m_form1 = std::make_unique<TForm1>();

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "tests/audio/mp3tone.h"
+#include "fixtures/mp3tone.h"
 #include "tests/audio/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/toneanalysis.h"

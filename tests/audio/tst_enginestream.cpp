@@ -14,7 +14,7 @@
 #include <mutex>
 #include <numbers>
 
-#include "tests/audio/mp3tone.h"
+#include "fixtures/mp3tone.h"
 #include "tests/audio/offlinepipeline.h"
 #include "audio/engine.h"
 #include "fixtures/icecastserver.h"

@@ -16,7 +16,7 @@
 #include "audio/encode/encodertap.h"
 #include "audio/mixer.h"
 #include "audio/stream.h"
-#include "tests/audio/mp3tone.h"
+#include "fixtures/mp3tone.h"
 
 namespace {
 

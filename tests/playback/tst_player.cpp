@@ -12,7 +12,8 @@
 #include "fixtures/icecastserver.h"
 #include "playback/player.h"
 #include "playback/tuner.h"
-#include "tests/audio/mp3tone.h"
+#include "fixtures/mp3tone.h"
+#include "fixtures/stations.h"
 #include "tests/audio/net/hostileserver.h"
 
 using playback::Player;
@@ -116,13 +117,10 @@ void TestPlayer::sequencesShowTheirState() {
     QFETCH(QString, opened);
     m_player = std::make_unique<Player>();
     // The address the sequences compose: a catalog channel on a server that is this test's.
-    const QString host = working ? QStringLiteral("127.0.0.1:%1").arg(m_icecast.port())
-                                 : QStringLiteral("127.0.0.1:%1").arg(m_dead.port());
-    settings::Hosts hosts;
-    hosts.server1 = hosts.server2 = hosts.server3 = host;
-    m_player->setHosts(hosts);
+    m_player->setHosts(fixtures::hosts({working ? m_icecast.port() : m_dead.port()}));
     const QString mount = stations::mount(0, stations::Quality::K128);
-    QVERIFY2(!working || m_icecast.addToneSource(mount, 660.0), qPrintable(m_icecast.lastError()));
+    QVERIFY2(!working || fixtures::addCatalogTone(m_icecast, 0, stations::Quality::K128, 660.0),
+             qPrintable(m_icecast.lastError()));
     m_player->setSelection(0, 0, stations::Quality::K128);
     m_player->toggleMute();
     QVERIFY(m_player->state().muted);

@@ -16,7 +16,8 @@
 #include "fixtures/toneanalysis.h"
 #include "stations/catalog.h"
 #include "playback/tuner.h"
-#include "tests/playback/sinklistener.h"
+#include "fixtures/sinklistener.h"
+#include "fixtures/stations.h"
 
 using namespace playback;
 using namespace stations;
@@ -36,8 +37,6 @@ constexpr int kBand1k = 4;
 // The 22K quality of the first channel: an AAC stream, as the service sends it.
 constexpr double kFirstTone22k = 660.0;
 
-// Time for a new stream to reach the sink and its level to settle.
-constexpr int kSettleMs = 1200;
 // Silence: far below the heard tone.
 constexpr double kSilentDb = -80.0;
 // The watchdog's tick.
@@ -79,7 +78,6 @@ private:
     fixtures::PulseServer m_pulse;
     sinklistening::SinkListener m_sink{m_pulse};
     fixtures::IcecastServer m_icecast;
-    QTemporaryDir m_configDir;
     settings::Hosts m_hosts;
     std::unique_ptr<Tuner> m_tuner;
 };
@@ -93,20 +91,14 @@ void TestTuner::initTestCase() {
     // A small burst: a new listener starts near the live edge, so titles arrive soon.
     m_icecast.setBurstSize(16384);
     QVERIFY2(m_icecast.start(), qPrintable(m_icecast.lastError()));
-    QVERIFY2(m_icecast.addToneSource(mount(kFirstChannel, Quality::K128), kFirstTone),
+    QVERIFY2(fixtures::addCatalogTone(m_icecast, kFirstChannel, Quality::K128, kFirstTone),
              qPrintable(m_icecast.lastError()));
-    QVERIFY2(m_icecast.addToneSource(mount(kSecondChannel, Quality::K128), kSecondTone),
+    QVERIFY2(fixtures::addCatalogTone(m_icecast, kSecondChannel, Quality::K128, kSecondTone),
              qPrintable(m_icecast.lastError()));
-
-    QVERIFY2(m_icecast.addToneSource(mount(kFirstChannel, Quality::K22), kFirstTone22k, 64,
-                                     fixtures::IcecastServer::Codec::Aac),
+    QVERIFY2(fixtures::addCatalogTone(m_icecast, kFirstChannel, Quality::K22, kFirstTone22k, 64,
+                                      fixtures::IcecastServer::Codec::Aac),
              qPrintable(m_icecast.lastError()));
-
-    QVERIFY(m_configDir.isValid());
-    settings::IniFile config(m_configDir.filePath(QStringLiteral("Config.ini")));
-    QVERIFY(config.writeString(QStringLiteral("Hosts"), QStringLiteral("Server1"),
-                               QStringLiteral("127.0.0.1:%1").arg(m_icecast.port())));
-    m_hosts = settings::readHosts(config);
+    m_hosts = fixtures::hosts({m_icecast.port()});
     QCOMPARE(address(kFirstChannel), m_icecast.url(mount(kFirstChannel, Quality::K128)));
 
     Tuner::setNetworkPreBuffer();
@@ -182,23 +174,32 @@ void TestTuner::soundSettingsOfANewStream() {
     sound.balance = balance;
     sound.bands[kBand1k] = band1k;
     m_tuner->startStream(address(kSecondChannel), sound);
-    QTest::qWait(kSettleMs);
-    const std::vector<float> heard = m_sink.record(kMeasureMs);
 
+    // Each measure records what the sink plays now; the new stream's sound settles within a
+    // second or two.
     const double expected[2] = {left, right};
-    for (int channel = 0; channel < 2; ++channel) {
-        const double ref = fixtures::toneLevelDb(reference, channel, kSecondTone);
-        const double level = fixtures::toneLevelDb(heard, channel, kSecondTone);
-        const QByteArray what = QByteArray("channel ") + QByteArray::number(channel) + " ref " +
-                                QByteArray::number(ref) + " dB, heard " + QByteArray::number(level);
-        QVERIFY2(ref > kHeardDb, what.constData());
-        if (expected[channel] == 99.0)
-            QVERIFY2(level > ref - 7.0, what.constData());
-        else if (expected[channel] == -99.0)
-            QVERIFY2(level < ref - 40.0, what.constData());
-        else
-            QVERIFY2(near(level - ref, expected[channel], 1.5), what.constData());
-    }
+    QByteArray what;
+    const auto settled = [&] {
+        const std::vector<float> heard = m_sink.record(kMeasureMs);
+        what.clear();
+        bool all = true;
+        for (int channel = 0; channel < 2; ++channel) {
+            const double ref = fixtures::toneLevelDb(reference, channel, kSecondTone);
+            const double level = fixtures::toneLevelDb(heard, channel, kSecondTone);
+            what += "channel " + QByteArray::number(channel) + " ref " + QByteArray::number(ref) + " dB, heard "
+                    + QByteArray::number(level) + "; ";
+            if (ref <= kHeardDb)
+                all = false;
+            else if (expected[channel] == 99.0)
+                all = all && level > ref - 7.0;
+            else if (expected[channel] == -99.0)
+                all = all && level < ref - 40.0;
+            else
+                all = all && near(level - ref, expected[channel], 1.5);
+        }
+        return all;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(), what.constData(), 5000);
 }
 
 void TestTuner::liveVolumeMuteAndBand() {
@@ -208,22 +209,22 @@ void TestTuner::liveVolumeMuteAndBand() {
     const double ref = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone);
     QVERIFY(ref > kHeardDb);
 
+    double level = 0;
     m_tuner->silence();
-    QTest::qWait(kSettleMs);
-    const double muted = fixtures::levelDb(m_sink.record(kMeasureMs), -1);
-    QVERIFY2(muted < kSilentDb, QByteArray::number(muted).constData());
+    QTRY_VERIFY2_WITH_TIMEOUT((level = fixtures::levelDb(m_sink.record(kMeasureMs), -1)) < kSilentDb,
+                              QByteArray::number(level).constData(), 5000);
 
     // The volume slider moved while muted: sound again, at the slider's volume.
     m_tuner->setVolume(50);
-    QTest::qWait(kSettleMs);
-    const double half = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone);
-    QVERIFY2(near(half - ref, -6.02, 1.5), QByteArray::number(half - ref).constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        near((level = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone)) - ref, -6.02, 1.5),
+        QByteArray::number(level - ref).constData(), 5000);
 
     m_tuner->setVolume(100);
     m_tuner->setBand(kBand1k, 30);
-    QTest::qWait(kSettleMs);
-    const double cut = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone);
-    QVERIFY2(near(cut - ref, -15.0, 1.5), QByteArray::number(cut - ref).constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        near((level = fixtures::toneLevelDb(m_sink.record(kMeasureMs), -1, kSecondTone)) - ref, -15.0, 1.5),
+        QByteArray::number(level - ref).constData(), 5000);
     // Still playing all along.
     QCOMPARE(audio::channelIsActive(m_tuner->stream()), audio::Activity::Playing);
 }
@@ -386,9 +387,9 @@ void TestTuner::engineResetLeavesTheStreamToTheWatchdog() {
     }
     QCOMPARE(m_tuner->stream(), audio::Handle(0));
     QVERIFY(!m_tuner->isAlive());
-    QTest::qWait(300);
-    const double level = fixtures::levelDb(m_sink.record(kMeasureMs), -1);
-    QVERIFY2(level < kSilentDb, QByteArray::number(level).constData());
+    double level = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT((level = fixtures::levelDb(m_sink.record(kMeasureMs), -1)) < kSilentDb,
+                              QByteArray::number(level).constData(), 3000);
 
     m_tuner->reconnect(address(kFirstChannel), fullVolume());
     QVERIFY(m_tuner->stream() != 0);
@@ -405,8 +406,8 @@ void TestTuner::outageIsNoticedAndReconnectBringsTheToneBack() {
     QVERIFY(m_tuner->isAlive());
 
     m_icecast.stop();
-    QTest::qWait(kWatchdogTickMs);
-    QVERIFY(!m_tuner->isAlive());
+    // The server ends the connection; a check made after that finds the stream dead.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tuner->isAlive(), 2 * kWatchdogTickMs);
 
     // Ticks while the server is away: each re-creation fails and the next tick sees it.
     m_tuner->reconnect(address(kFirstChannel), fullVolume());

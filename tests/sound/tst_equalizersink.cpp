@@ -12,7 +12,7 @@
 #include "fixtures/toneanalysis.h"
 #include "playback/tuner.h"
 #include "sound/equalizer.h"
-#include "tests/playback/sinklistener.h"
+#include "fixtures/sinklistener.h"
 
 using namespace sound;
 

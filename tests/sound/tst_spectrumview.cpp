@@ -13,7 +13,7 @@
 #include "settings/inifile.h"
 #include "settings/preferences.h"
 #include "sound/spectrumview.h"
-#include "tests/audio/mp3tone.h"
+#include "fixtures/mp3tone.h"
 
 using namespace sound;
 

@@ -2,6 +2,7 @@
 // positions, redirects, playlists, the proxy, backpressure, closing and abandoning.
 
 #include <QProcess>
+#include <atomic>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,17 @@ std::unique_ptr<HttpStream> openUrl(const std::string& url, std::string* error,
     params.processPlaylists = playlists;
     params.proxy = proxy;
     return HttpStream::open(params, error);
+}
+
+// An ID3v2.4 tag with a UTF-8 title frame, as HLS packed audio segments begin.
+std::string id3Title(const std::string& title) {
+    const std::string value = '\x03' + title;
+    std::string frame = "TIT2";
+    for (int shift : {21, 14, 7, 0}) frame += static_cast<char>(value.size() >> shift & 0x7F);
+    frame += std::string(2, '\0') + value;
+    std::string tag("ID3\x04\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0}) tag += static_cast<char>(frame.size() >> shift & 0x7F);
+    return tag + frame;
 }
 
 // A reader waiting in read() on a thread of its own, as the decoder waits for data.
@@ -489,6 +501,108 @@ private slots:
         }
         quiet.reset();
         QTRY_COMPARE(server.openConnections(), std::size_t(0));
+    }
+
+    // HLS: the master playlist's audio variant, its segments as one body with the ID3 tag at
+    // each packed segment's start taken out and its title as a block at the segment's place;
+    // a segment that cannot be fetched is left out.
+    void hlsSegmentsJoined() {
+        const auto segment = [](char fill) { return std::string("\xFF\xF1", 2) + std::string(500, fill); };
+        const std::string titled = id3Title("One") + segment('a');
+        const std::string untitled = std::string("ID3\x04\x00\x00\x00\x00\x00\x00", 10) + segment('c');
+        hostile::HostileServer server;
+        const auto ok = [](const std::string& type, const std::string& body) {
+            return hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", type}}) + body);
+        };
+        server.on("/hls/master.m3u8",
+                  ok("application/vnd.apple.mpegurl",
+                     "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=900000,RESOLUTION=640x360\nvideo.m3u8\n"
+                     "#EXT-X-STREAM-INF:BANDWIDTH=64000,CODECS=\"mp4a.40.2\"\naudio/media.m3u8\n"));
+        server.on("/hls/audio/media.m3u8",
+                  ok("application/vnd.apple.mpegurl",
+                     "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\ns0.aac\n#EXTINF:2,\ns1.aac\n#EXTINF:2,\n"
+                     "s2.aac\n#EXT-X-ENDLIST\n"));
+        server.on("/hls/audio/s0.aac", ok("application/octet-stream", titled));
+        server.on("/hls/audio/s2.aac", ok("application/octet-stream", untitled));
+        QVERIFY(server.start());
+        std::string error;
+        auto stream = openUrl(server.url("/hls/master.m3u8"), &error);
+        QVERIFY2(stream, error.c_str());
+        QCOMPARE(stream->header("content-type"), std::string("audio/aac"));
+        // A finished playlist whose audio is all in is not over while audio is left to read.
+        QTRY_COMPARE(stream->buffered(), 2 * segment('a').size());
+        QVERIFY(!stream->connectionEnded());
+        const nettest::Drained out = nettest::drain(*stream, kDrainLimit);
+        QVERIFY(out.ended);
+        QVERIFY(stream->connectionEnded());
+        QCOMPARE(out.audio, segment('a') + segment('c'));
+        QCOMPARE(out.blocks.size(), std::size_t(1));
+        QCOMPARE(out.blocks[0].first, std::size_t(0));
+        QCOMPARE(out.blocks[0].second, std::string("StreamTitle='One';"));
+        std::vector<std::string> asked;
+        for (const hostile::Request& request : server.requests()) {
+            asked.push_back(request.path);
+            QCOMPARE(request.headers.at("user-agent"), std::string("ZarloTest/1.0"));
+        }
+        QCOMPARE(asked, std::vector<std::string>({"/hls/master.m3u8", "/hls/audio/media.m3u8", "/hls/audio/s0.aac",
+                                                  "/hls/audio/s1.aac", "/hls/audio/s2.aac"}));
+    }
+
+    void hlsRefused_data() {
+        QTest::addColumn<QByteArray>("playlist");
+        QTest::addColumn<QByteArray>("why");
+        QTest::newRow("encrypted") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n#EXTINF:2,\ns.ts\n")
+                                   << QByteArray("encrypted HLS segments are not supported");
+        QTest::newRow("byte ranges") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n#EXT-X-BYTERANGE:500@0\ns.ts\n")
+                                     << QByteArray("HLS segments as byte ranges are not supported");
+        QTest::newRow("no segment") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-ENDLIST\n")
+                                    << QByteArray("the HLS playlist lists no segment");
+        QTest::newRow("variant on ftp") << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nftp://x.test/a.m3u8\n")
+                                        << QByteArray("the HLS playlist names no stream we can open");
+    }
+    void hlsRefused() {
+        QFETCH(QByteArray, playlist);
+        QFETCH(QByteArray, why);
+        hostile::HostileServer server;
+        server.on("/p.m3u8", hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "application/x-mpegURL"}}) +
+                                            playlist.toStdString()));
+        QVERIFY(server.start());
+        std::string error;
+        QVERIFY(!openUrl(server.url("/p.m3u8"), &error));
+        QCOMPARE(QByteArray::fromStdString(error), why);
+        // Nothing was fetched beyond the playlist.
+        QCOMPARE(server.requests().size(), std::size_t(1));
+    }
+
+    // A live playlist: the stream joins three segments before its end, takes each segment
+    // the server adds, and ends once the server has added none for a while.
+    void hlsLive() {
+        std::atomic<int> reloads{0};
+        hostile::HostileServer server;
+        server.on("/live.m3u8", [&reloads](hostile::Connection& c) {
+            // Segments 0..4 at first, one more at each reload up to 7; a window of five.
+            const int last = std::min(4 + reloads++, 7);
+            std::string list = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(last - 4) + "\n";
+            for (int n = last - 4; n <= last; ++n) list += "#EXTINF:1,\nseg" + std::to_string(n) + ".ts\n";
+            c.send(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "audio/mpegurl"}}) + list);
+        });
+        for (int n = 0; n <= 7; ++n) {
+            std::string packets;
+            for (int p = 0; p < 2; ++p) packets += '\x47' + std::string(187, char('0' + n));
+            server.on("/seg" + std::to_string(n) + ".ts",
+                      hostile::reply(hostile::head("HTTP/1.0 200 OK", {{"Content-Type", "video/MP2T"}}) + packets));
+        }
+        QVERIFY(server.start());
+        std::string error;
+        auto stream = openUrl(server.url("/live.m3u8"), &error);
+        QVERIFY2(stream, error.c_str());
+        QCOMPARE(stream->header("content-type"), std::string("video/mp2t"));
+        // Bounded by the stall limit of ten seconds and the reloads before it.
+        const nettest::Drained out = nettest::drain(*stream, std::chrono::seconds(30));
+        QVERIFY(out.ended);
+        std::string order;
+        for (std::size_t at = 1; at < out.audio.size(); at += 188) order += out.audio[at];
+        QCOMPARE(order, std::string("223344556677"));
     }
 };
 
