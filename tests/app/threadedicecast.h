@@ -9,17 +9,16 @@
 #include <QString>
 
 #include "fixtures/icecastserver.h"
+#include "fixtures/stations.h"
 #include "tests/app/fixturethread.h"
 
 namespace probes {
 
 // Config.ini in `folder`: every stream host at 127.0.0.1:`port`, channel 0, autoplay on.
 inline bool writeStationConfig(const QString& folder, quint16 port) {
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
     QFile config(folder + QStringLiteral("/Config.ini"));
     return config.open(QIODevice::WriteOnly)
-           && config.write("[Hosts]\nServer1=" + host + "\nServer2=" + host + "\nServer3=" + host
-                           + "\n[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n")
+           && config.write(fixtures::hostsSection({port}) + "[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n")
                   > 0;
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/pages/controlpage.h"
 #include "app/tform1.h"
+#include "fixtures/mp3tone.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
 #include "settings/paths.h"
@@ -31,7 +32,6 @@
 #include "video/renderers.h"
 #include "video/tformplayer.h"
 #include "video/tvideowindow.h"
-#include "tests/audio/mp3tone.h"
 
 using faults::Mode;
 

@@ -31,6 +31,7 @@ const int kRuns = probes::runLength("ZARLO_KILL_RUNS", 20);
 
 using Files = std::map<QString, QByteArray>;  // file name in the folder, content
 
+const QByteArray kClosedHosts = "[Hosts]\nServer1=127.0.0.1:9\nServer2=127.0.0.1:9\nServer3=127.0.0.1:9\n";
 constexpr int kSignalCatchMs = 15000;
 constexpr int kEndMs = 15000;
 // The moment of the kill after SIGTERM, as a session that will not wait kills a program.
@@ -124,8 +125,7 @@ void TestSettingsKill::endKilledAfterSigterm() {
     QVERIFY(QFile::copy(QStringLiteral(RADIO_EXECUTABLE), dir.filePath(QStringLiteral("radio"))));
     // The end writes the chat window's and the main window's keys into Config.ini and the
     // favourites anew: the key left over after a gap in the numbers goes.
-    const QByteArray hosts = "[Hosts]\nServer1=127.0.0.1:9\nServer2=127.0.0.1:9\nServer3=127.0.0.1:9\nWeb=127.0.0.1:"
-                             + QByteArray::number(web.port()) + "\nChat=127.0.0.1\nChatPort=9\n";
+    const QByteArray hosts = kClosedHosts + "Web=127.0.0.1:" + QByteArray::number(web.port()) + "\nChat=127.0.0.1\nChatPort=9\n";
     const Files old{
         {QStringLiteral("Config.ini"), hosts + "[Volue]\nstrackbar1=37\n[sComboBox]\nsComboBox1ItemIndex=12\n"},
         {QStringLiteral("favorites.ini"), QByteArray("[Section]\n1=Disco\n2=Rock\n9=Left over\n")},
@@ -191,6 +191,18 @@ void TestSettingsKill::saveKilled_data() {
     QTest::newRow("own equalizer preset")
         << QStringLiteral("equalizer") << QStringLiteral("Equalizer.ini") << actor::equalizerIni(actor::kPositionOld)
         << QList<QByteArray>{actor::equalizerIni(actor::kPositionA), actor::equalizerIni(actor::kPositionB)};
+    QList<QByteArray> favourites;
+    for (int first = 0; first < actor::kFavouriteRing; ++first)
+        favourites << actor::favouritesIni(first, actor::kListed);
+    QTest::newRow("adding and removing a favourite")
+        << QStringLiteral("favourites") << QStringLiteral("favorites.ini") << actor::favouritesIni(0, actor::kListed)
+        << favourites;
+    QList<QByteArray> stations;
+    for (int first = 0; first < actor::kStationRing; ++first)
+        stations << actor::stationsIni(first, actor::kListed) << actor::stationsIni(first, actor::kListed + 1);
+    QTest::newRow("adding and removing an own station")
+        << QStringLiteral("stations") << QStringLiteral("Mystation.ini") << actor::stationsIni(0, actor::kListed)
+        << stations;
 }
 
 void TestSettingsKill::saveKilled() {
@@ -204,7 +216,8 @@ void TestSettingsKill::saveKilled() {
     int broken = 0;
     int untouched = 0;
     for (int run = 1; run <= kRuns; ++run) {
-        lay(dir.path(), {{file, old}});
+        // Streams the helper starts fail at once at a closed port.
+        lay(dir.path(), {{file, old}, {QStringLiteral("Config.ini"), kClosedHosts}});
         QProcess actor;
         actor.setStandardErrorFile(QProcess::nullDevice());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
