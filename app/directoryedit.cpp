@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QToolButton>
 
 DirectoryEdit::DirectoryEdit(QWidget* parent)
@@ -32,7 +33,11 @@ void DirectoryEdit::setMaxLength(int length) {
 
 void DirectoryEdit::browse() {
     emit browseClicked();
-    const QString chosen = QFileDialog::getExistingDirectory(this, accessibleName(), m_edit->text());
+    // An empty field opens the chooser at the desktop.
+    const QString start = m_edit->text().isEmpty()
+                              ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                              : m_edit->text();
+    const QString chosen = QFileDialog::getExistingDirectory(this, accessibleName(), start);
     if (!chosen.isEmpty())
         m_edit->setText(chosen);
 }

@@ -37,6 +37,7 @@
 #include "lists/searchservices.h"
 #include "lists/tracksearch.h"
 #include "playback/player.h"
+#include "recording/recorder.h"
 #include "video/tformplayer.h"
 #include "stations/genres.h"
 #include "updates/tform3.h"
@@ -255,6 +256,7 @@ void TForm1::connectControls() {
     connect(own->ValueListEditor1, &QTableWidget::currentCellChanged, m_ownStations,
             &lists::MyStations::setCurrentRow);
     connectSound();
+    connectRecorder();
 }
 
 void TForm1::N1Click() {
@@ -310,6 +312,7 @@ void TForm1::sCheckBox5Click() {
 
 void TForm1::sTrackBar14Change() {
     m_settings->Label5->setText(QString::number(m_settings->sTrackBar14->value()));
+    m_recorder->setCutPause(m_settings->sTrackBar14->value());
 }
 
 void TForm1::sTrackBar2Change() {

@@ -46,6 +46,9 @@ namespace playback {
 class Player;
 class Tuner;
 }
+namespace recording {
+class Recorder;
+}
 namespace sound {
 class Equalizer;
 class SpectrumView;
@@ -147,6 +150,13 @@ public:
     void sButton8Click();
     // The record control back to idle, the stream's encoders stopped.
     void EndRecording();
+    // The recorder (tform1recording.cpp): the record control, the song-change cut, the
+    // folder field's browse button (it clears the field first), the quality list.
+    void sButton3Click();
+    void CutRecording(const playback::TitleRead& title);
+    void sDirectoryEdit1ButtonClick();
+    void sComboBox24Change();
+    recording::Recorder* recorder() const { return m_recorder; }
     // Now-playing title: what a refresh read goes to the label, tray tooltip and balloon.
     void RefreshTitle(const playback::TitleRead& title);
     // The song-change notification's work, on this window's thread, with the title heard.
@@ -203,6 +213,7 @@ private:
     void buildTray();
     void connectControls();
     void connectSound();
+    void connectRecorder();
     // The spectrum draws only while PaintBox1 can be seen.
     void updateSpectrumShown();
 
@@ -262,6 +273,7 @@ private:
     lists::MyStations* m_ownStations;
     lists::Favourites* m_favourites;
     lists::TrackSearch* m_search;
+    recording::Recorder* m_recorder = nullptr;
     // The output device index read at start-up: -1 none chosen. Kept apart from the list,
     // which cannot select a device that is gone.
     int m_storedDevice = -1;

@@ -20,6 +20,7 @@
 #include "app/tform1.h"
 #include "lists/favourites.h"
 #include "playback/player.h"
+#include "recording/recorder.h"
 #include "sound/spectrumview.h"
 
 void TForm1::FormDestroy() {
@@ -55,8 +56,8 @@ void TForm1::writeSettings() {
     p.formWidth = frame.width();
     p.formHeight = frame.height();
     // currentIndex() is -1 for a list without a selection.
-    p.cutPause = s->sTrackBar14->value();
-    p.recordingQuality = s->sComboBox24->currentIndex();
+    p.cutPause = m_recorder->cutPause();
+    p.recordingQuality = m_recorder->quality();
     p.theme = s->sComboBox3->currentIndex();
     p.preset = m_equalizer->sComboBox5->currentIndex();
     p.outputDevice = s->sComboBox25->currentIndex();
@@ -66,7 +67,7 @@ void TForm1::writeSettings() {
     p.clock = s->sCheckBox5->isChecked();
     p.transparency = s->sTrackBar2->value();
     p.spectrumStyle = m_spectrum->painter().Mode();
-    p.recordingFolder = s->sDirectoryEdit1->text();
+    p.recordingFolder = m_recorder->folder();
     p.nickname = m_chat->sEdit2->text();
     p.autostart = s->sCheckBox6->isChecked();
     p.chatJoinLeaveSignal = m_chat->sCheckBox7->isChecked();

@@ -34,6 +34,7 @@
 #include "lists/searchservices.h"
 #include "lists/tracksearch.h"
 #include "playback/player.h"
+#include "recording/recorder.h"
 #include "sound/spectrumview.h"
 #include "updates/updatecheck.h"
 
@@ -163,6 +164,7 @@ void TForm1::restoreSettings() {
     controls::selectQuietly(m_equalizer->sComboBox5, p.preset);
     controls::selectQuietly(s->sComboBox25, p.outputDevice);
     controls::selectQuietly(s->sComboBox24, p.recordingQuality);
+    m_recorder->setQuality(s->sComboBox24->currentIndex());
 
     s->sCheckBox1->setChecked(p.autoplay);
     s->sTrackBar2->setValue(p.transparency);

@@ -74,7 +74,7 @@ void TForm1::BuildAddress22K() {
 
 void TForm1::SongChangeProc(const playback::TitleRead& title) {
     RefreshTitle(title);
-    // The recorder's cut at the new song joins here.
+    CutRecording(title);
 }
 
 void TForm1::Label2Click() {

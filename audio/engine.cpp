@@ -166,5 +166,6 @@ bool encodeStop(Handle handle) { return engine().encodeStop(handle); }
 std::uint64_t encodeDroppedFrames(Handle encoder) {
     return engine().droppedFrames(encoder);
 }
+Activity encodeIsActive(Handle handle) { return engine().encoderActivity(handle); }
 
 }  // namespace audio

@@ -27,6 +27,7 @@
 //   fxGetParameters        BASS_FXGetParameters
 //   encodeStart            BASS_Encode_Start
 //   encodeStop             BASS_Encode_Stop
+//   encodeIsActive         BASS_Encode_IsActive
 //
 // Conventions: a handle of 0 is a failure; every call on 0 or on a freed handle fails
 // without effect (false, 0, -1 or an empty optional). Nothing here throws. All calls are
@@ -146,5 +147,9 @@ Handle encodeStart(Handle channel, const std::vector<std::string>& argv, std::ui
 bool encodeStop(Handle handle);
 // Sample frames an encoder lost because its program did not keep up.
 std::uint64_t encodeDroppedFrames(Handle encoder);
+// Playing while the encoder's program runs and takes its input; Stopped once it has ended or
+// stopped taking it (it could not write its file, or a signal ended it), and for 0 and
+// handles that are gone. A stream answers for its encoders: Playing while any of them runs.
+Activity encodeIsActive(Handle handle);
 
 }  // namespace audio

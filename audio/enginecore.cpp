@@ -216,6 +216,13 @@ bool EngineCore::encodeStop(Handle h) {
     return true;
 }
 
+Activity EngineCore::encoderActivity(Handle h) {
+    std::lock_guard api(m_apiMutex);
+    for (const auto& encoder : m_registry.encoders(h))
+        if (encoder->running()) return Activity::Playing;
+    return Activity::Stopped;
+}
+
 std::uint64_t EngineCore::droppedFrames(Handle h) {
     std::lock_guard api(m_apiMutex);
     const auto encoder = m_registry.encoder(h);

@@ -63,6 +63,7 @@ public:
     Handle encodeStart(Handle h, const std::vector<std::string>& argv);
     bool encodeStop(Handle h);
     std::uint64_t droppedFrames(Handle h);
+    Activity encoderActivity(Handle h);
 
 private:
     // A stream taken out of the engine, with what is left to do outside m_apiMutex.

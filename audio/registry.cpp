@@ -64,6 +64,16 @@ std::shared_ptr<encode::Encoder> Registry::encoder(Handle h) const {
     return entry ? entry->encoder : nullptr;
 }
 
+std::vector<std::shared_ptr<encode::Encoder>> Registry::encoders(Handle h) const {
+    if (auto single = encoder(h)) return {single};
+    std::vector<std::shared_ptr<encode::Encoder>> all;
+    const auto of = m_encodersOf.find(h);
+    if (of == m_encodersOf.end()) return all;
+    for (Handle e : of->second)
+        if (auto one = encoder(e)) all.push_back(std::move(one));
+    return all;
+}
+
 std::optional<std::vector<Registry::EncoderOf>> Registry::removeEncoders(Handle h) {
     std::vector<EncoderOf> removed;
     if (auto s = stream(h)) {

@@ -34,6 +34,8 @@ public:
     // The stream and band of an effect; false once either is gone.
     bool fx(Handle fx, std::shared_ptr<Stream>* stream, int* band) const;
     std::shared_ptr<encode::Encoder> encoder(Handle h) const;
+    // The encoder `h`, or every encoder of the stream `h`.
+    std::vector<std::shared_ptr<encode::Encoder>> encoders(Handle h) const;
 
     struct EncoderOf {
         std::shared_ptr<encode::Encoder> encoder;

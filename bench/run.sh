@@ -27,3 +27,7 @@ echo
 echo '### Title timing and split accuracy'
 echo
 "$bin/titlebench" 100 500 1000 2000
+echo
+echo '### Recording'
+echo
+"$bin/recbench" --seconds 30 --runs 5

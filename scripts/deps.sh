@@ -10,7 +10,7 @@ packages=(
   lame
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(icecast2 pulseaudio pulseaudio-utils ffmpeg libgtest-dev libbenchmark-dev openssl dbus xvfb x11-utils)
+  packages+=(icecast2 pulseaudio pulseaudio-utils ffmpeg libgtest-dev libbenchmark-dev openssl dbus xvfb x11-utils at-spi2-core)
 fi
 
 missing=()

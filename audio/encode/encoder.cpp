@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <list>
 #include <mutex>
+#include <string_view>
 
 #include "audio/encode/wavheader.h"
 #include "audio/log.h"
@@ -29,8 +32,10 @@ constexpr int kRate = 44100;
 // Queue between the output and the program: 4 s, so a program that starts slowly or
 // pauses loses nothing, while the memory stays small (700 KB).
 constexpr std::size_t kQueueFrames = kRate * 4;
-// The writer looks at the queue this often; the output adds to it every ~50 ms.
-constexpr auto kWriterPoll = std::chrono::milliseconds(30);
+// The writer looks at the queue this often and writes what came meanwhile in one go: the
+// queue holds 4 s, and fewer, larger writes wake neither the writer nor the program more
+// than needed.
+constexpr auto kWriterPoll = std::chrono::milliseconds(200);
 // A program that takes no input for this long after its input was asked to close is given
 // up on: its remaining audio is dropped and its input closed.
 constexpr auto kStuckLimit = std::chrono::seconds(5);
@@ -98,6 +103,32 @@ private:
     std::thread m_thread;
 };
 
+// The environment for the program: ours, with a UTF-8 character set when ours has none
+// (LC_ALL, else LC_CTYPE, else LANG decides), since the arguments are UTF-8 text; an encoder
+// reads its tag values in its locale's character set.
+std::vector<std::string> programEnvironment() {
+    const auto value = [](const char* name) -> std::string {
+        const char* v = std::getenv(name);
+        return v ? v : "";
+    };
+    std::string effective = value("LC_ALL");
+    if (effective.empty()) effective = value("LC_CTYPE");
+    if (effective.empty()) effective = value("LANG");
+    std::string lower;
+    for (char c : effective) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    const bool utf8 =
+        lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (!utf8 && (entry.starts_with("LC_ALL=") || entry.starts_with("LC_CTYPE="))) continue;
+        env.emplace_back(entry);
+    }
+    if (!utf8) env.emplace_back("LC_CTYPE=C.UTF-8");
+    return env;
+}
+
 }  // namespace
 
 Encoder::Encoder() : m_ring(kQueueFrames, 2), m_convert(kWriteFrames * 2) {}
@@ -136,13 +167,19 @@ std::shared_ptr<Encoder> Encoder::start(const std::vector<std::string>& argv,
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const std::vector<std::string> environment = programEnvironment();
+    std::vector<char*> env;
+    for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     close(fds[0]);
@@ -210,6 +247,7 @@ void Encoder::writerLoop() {
 
     const auto header = wavHeader(kRate, 2, 16);
     bool healthy = writeAll(header.data(), header.size());
+    m_broken.store(!healthy);
     std::vector<std::int16_t> buffer(kWriteFrames * 2);
     for (;;) {
         const std::uint64_t position = m_ring.read() + m_dropped.load();
@@ -221,6 +259,10 @@ void Encoder::writerLoop() {
             want = want > m_holdBack ? want - m_holdBack : 0;
         if (want == 0) {
             if (end != kOpen) break;
+            // A program that has gone while nothing was written shows as an error on the pipe.
+            pollfd p{m_fd, POLLOUT, 0};
+            if (healthy && poll(&p, 1, 0) > 0 && (p.revents & POLLERR)) healthy = false;
+            m_broken.store(!healthy);
             std::this_thread::sleep_for(kWriterPoll);
             continue;
         }
@@ -228,6 +270,7 @@ void Encoder::writerLoop() {
         if (healthy)
             healthy = writeAll(reinterpret_cast<const std::uint8_t*>(buffer.data()),
                                n * 2 * sizeof(std::int16_t));
+        m_broken.store(!healthy);
         if (!healthy && finishing()) break;
     }
     ::close(m_fd);

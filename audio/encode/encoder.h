@@ -19,6 +19,9 @@ namespace audio::encode {
 class Encoder : public std::enable_shared_from_this<Encoder> {
 public:
     // Starts `argv[0]` (searched in PATH when it holds no "/"). Null when it cannot start.
+    // The program runs in a process group of its own, so a signal meant for ours (a
+    // terminal's interrupt, a session's hang-up) does not cut its file short: it ends when its
+    // input does. Its locale's character set is UTF-8, as the arguments are.
     // The newest `holdBackFrames` queued stay in the queue until finish(): the output queues
     // audio before it is heard, and a cut made when a frame is heard (finish with an earlier
     // end position) must still find the frames after it unwritten.
@@ -39,6 +42,10 @@ public:
     void finish(std::uint64_t endPosition);
     void finishNow() { finish(queuedFrames()); }
     bool finished() const { return m_done.load(); }
+    // False once the program has ended or stopped taking its input (it could not write its
+    // file: a full disk, a folder it may not write; or a signal ended it); a program that is
+    // only slow still runs.
+    bool running() const { return !m_broken.load() && !m_done.load(); }
     int pid() const { return m_pid; }
 
 private:
@@ -63,6 +70,7 @@ private:
         return m_end.compare_exchange_strong(open, std::min(end, kOpen - 1));
     }
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_broken{false};  // set by the writer thread
     std::thread m_writer;
 };
 

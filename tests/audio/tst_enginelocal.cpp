@@ -254,6 +254,9 @@ void EngineLocalTest::encoderThatNeverReadsLosesCountedFrames() {
     QVERIFY(audio::channelPlay(h, false));
     QTRY_VERIFY_WITH_TIMEOUT(audio::encodeDroppedFrames(enc) > 0, 8000);
     QCOMPARE(audio::channelIsActive(h), audio::Activity::Playing);
+    // Slow is not gone: the program still runs.
+    QCOMPARE(audio::encodeIsActive(enc), audio::Activity::Playing);
+    QCOMPARE(audio::encodeIsActive(h), audio::Activity::Playing);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(audio::encodeStop(enc));
@@ -270,7 +273,11 @@ void EngineLocalTest::encoderThatQuitsDoesNotHurt() {
     QVERIFY(audio::channelPlay(h, false));
     QThread::msleep(700);
     QCOMPARE(audio::channelIsActive(h), audio::Activity::Playing);
+    // The program's end shows, on the encoder and on its stream.
+    QTRY_COMPARE_WITH_TIMEOUT(audio::encodeIsActive(enc), audio::Activity::Stopped, 3000);
+    QCOMPARE(audio::encodeIsActive(h), audio::Activity::Stopped);
     QVERIFY(audio::encodeStop(enc));
+    QCOMPARE(audio::encodeIsActive(enc), audio::Activity::Stopped);
     QVERIFY(audio::streamFree(h));
 }
 
