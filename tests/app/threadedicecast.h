@@ -14,11 +14,13 @@
 
 namespace probes {
 
-// Config.ini in `folder`: every stream host at 127.0.0.1:`port`, channel 0, autoplay on.
-inline bool writeStationConfig(const QString& folder, quint16 port) {
+// Config.ini in `folder`: every stream host at 127.0.0.1:`port`, channel 0, autoplay on, and
+// `more` lines.
+inline bool writeStationConfig(const QString& folder, quint16 port, const QByteArray& more = {}) {
     QFile config(folder + QStringLiteral("/Config.ini"));
     return config.open(QIODevice::WriteOnly)
-           && config.write(fixtures::hostsSection({port}) + "[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n")
+           && config.write(fixtures::hostsSection({port}) + "[sComboBox]\nsComboBox1ItemIndex=0\n[Main]\nsCheckBox1Checked=1\n"
+                           + more)
                   > 0;
 }
 

@@ -1,21 +1,28 @@
 // The main window through outages of its stream server: the loopback Icecast server is
-// stopped for 10 s while the window plays, again and again. Each time the server is back the
-// window must be heard again within a watchdog tick, and across the cycles the threads, the
-// open file descriptors and the resident memory of the process must not grow.
+// stopped for 10 s while the window plays, again and again; in a second run the window
+// records as well. Each time the server is back the window must be heard again within a
+// watchdog tick, and across the cycles the threads, the open file descriptors and the
+// resident memory of the process must not grow. While recording, the reconnect ends the
+// recording (the file so far is kept) and the listener records again: every outage leaves one
+// file and no encoder behind.
 //
 // ZARLO_OUTAGE_CYCLES sets the number of cycles (3 here; bench/reliability.sh runs 20); each
 // cycle prints its figures.
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
 
+#include "app/pages/controlpage.h"
 #include "app/tform1.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
 #include "fixtures/toneanalysis.h"
+#include "recording/recorder.h"
 #include "settings/paths.h"
 #include "stations/catalog.h"
 #include "tests/app/loopprobe.h"
@@ -49,6 +56,7 @@ class TestOutages : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void heardAgainAfterEveryOutage_data();
     void heardAgainAfterEveryOutage();
 
 private:
@@ -66,10 +74,18 @@ void TestOutages::cleanupTestCase() {
     settings::overrideFolder(QString());
 }
 
+void TestOutages::heardAgainAfterEveryOutage_data() {
+    QTest::addColumn<bool>("recording");
+    QTest::newRow("playing") << false;
+    QTest::newRow("recording") << true;
+}
+
 void TestOutages::heardAgainAfterEveryOutage() {
+    QFETCH(bool, recording);
     QTemporaryDir caseDir;
+    QTemporaryDir recordings;
     settings::overrideFolder(caseDir.path());
-    QVERIFY(probes::writeStationConfig(caseDir.path(), m_icecast.port()));
+    QVERIFY(probes::writeStationConfig(caseDir.path(), m_icecast.port(), "[sDir]\nsDir=" + recordings.path().toUtf8() + "\n"));
     fixtures::SinkRecorder recorder;
     QVERIFY2(recorder.start(m_pulse), qPrintable(recorder.lastError()));
     probes::SinkClock sinkClock(recorder);
@@ -78,6 +94,9 @@ void TestOutages::heardAgainAfterEveryOutage() {
     auto form1 = std::make_unique<TForm1>();
     form1->show();
     QVERIFY2(probes::runUntil([&] { return tone.heard(); }, 15000), "the stream was not heard before the outages");
+    QToolButton* record = form1->controlPage()->sSpeedButton3;
+    if (recording)
+        record->click();
     probes::runFor(kSettleMs);
     const probes::ProcessFigures before = probes::processFigures();
     qInfo("before the outages: %d threads, %d descriptors, %lld kB resident", before.threads, before.fds, before.rssKb);
@@ -102,14 +121,30 @@ void TestOutages::heardAgainAfterEveryOutage() {
                  qPrintable(QStringLiteral("cycle %1: not heard again after the server returned").arg(cycle)));
         const double back = sinkClock.msOf(from + qint64(*firstSound)) - returnedMs;
         backMs.push_back(back);
+        if (recording) {
+            QVERIFY2(!form1->recorder()->isRecording(), "the reconnect did not end the recording");
+            record->click();
+            QVERIFY(form1->recorder()->isRecording());
+        }
 
         probes::runFor(kSettleMs);
         figures.push_back(probes::processFigures());
-        qInfo("cycle %d: heard %.2f s after the server returned; %d threads, %d descriptors, %lld kB resident", cycle,
-              back / 1000, figures.back().threads, figures.back().fds, figures.back().rssKb);
+        qInfo("cycle %d: heard %.2f s after the server returned; %d threads, %d descriptors, %lld kB resident, "
+              "%d encoders, %d children not waited for",
+              cycle, back / 1000, figures.back().threads, figures.back().fds, figures.back().rssKb,
+              figures.back().encoders, figures.back().zombies);
+        QCOMPARE(figures.back().encoders, recording ? 1 : 0);
         QVERIFY2(back <= kBackBoundMs, qPrintable(QStringLiteral("cycle %1: heard after %2 ms").arg(cycle).arg(back)));
     }
+    if (recording)
+        record->click();
     form1.reset();
+    // The last encoder finishes its file after the window has gone.
+    QVERIFY(probes::runUntil([] { return probes::processFigures().encoders == 0; }, 10000));
+    QCOMPARE(probes::processFigures().zombies, 0);
+    const QString channel = QString::fromUtf8(stations::catalog()[kChannel].name);
+    const QStringList files = QDir(recordings.filePath(channel)).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    QCOMPARE(int(files.size()), recording ? kCycles + 1 : 0);
 
     // Every cycle is measured in the same state, a few seconds after a reconnect; the first
     // cycle is the reference (before it, the start-up's own threads were still about).
