@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include "settings/inifile.h"
+#include "settings/paths.h"
+
 WindowSet::WindowSet(QObject* parent) : QObject(parent) {}
 
 WindowSet::~WindowSet() {
@@ -16,10 +19,20 @@ void WindowSet::endProgram() {
     if (m_ending)
         return;
     m_ending = true;
+    // The windows' saves go into one replacement of each settings file, so a kill during the
+    // end leaves every file as it was or as the end wrote it, never one window's keys
+    // without another's.
+    std::vector<settings::IniFile> files;
+    for (const QString& path : settings::settingsFiles()) {
+        files.emplace_back(path);
+        files.back().beginBatch();
+    }
     for (auto it = m_windows.rbegin(); it != m_windows.rend(); ++it) {
         if (it->window)
             it->destroyStep();
     }
+    for (settings::IniFile& file : files)
+        file.commitBatch();
     QCoreApplication::exit(0);
 }
 

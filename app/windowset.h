@@ -30,7 +30,8 @@ public:
     void deleteAll();
 
 public slots:
-    // Runs the destroy steps once (later calls do nothing) and ends the event loop.
+    // Runs the destroy steps once (later calls do nothing), each settings file written once
+    // for all of them, and ends the event loop.
     void endProgram();
 
 private:

@@ -188,7 +188,9 @@ void TForm4::FormCreate() {
 }
 
 void TForm4::FormDestroy() {
+    // One replacement of Config.ini (the program's end joins it to the other windows' saves).
     settings::IniFile ini = configFile();
+    ini.beginBatch();
     config::write(ini, config::kChatLeft, x());
     config::write(ini, config::kChatTop, y());
     config::write(ini, config::kChatWidth, width());
@@ -196,6 +198,7 @@ void TForm4::FormDestroy() {
     // Until the window has been laid out once, the splitter only holds what was read.
     const int panel = m_laidOut ? sSplitter1->sizes().value(1, m_panelHeight) : m_panelHeight;
     config::write(ini, config::kChatPanelHeight, panel);
+    ini.commitBatch();
 }
 
 void TForm4::showUsers(const QStringList& users) {

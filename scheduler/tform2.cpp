@@ -105,10 +105,13 @@ void TForm2::driveSchedule(scheduler::Schedule* schedule) {
 void TForm2::FormDestroy() {}
 
 void TForm2::sButton1Click() {
+    // The four keys in one replacement of Config.ini.
     settings::IniFile ini(settings::filePath(QStringLiteral("Config.ini")));
+    ini.beginBatch();
     config::write(ini, config::kSwitchOffTime, sTimePicker1->time().toString(kTimeFormat));
     config::write(ini, config::kSwitchOnTime, sTimePicker2->time().toString(kTimeFormat));
     config::write(ini, config::kTimerEnabled, sCheckBox1->isChecked());
     config::write(ini, config::kPowerOff, sCheckBox2->isChecked());
+    ini.commitBatch();
     hide();
 }

@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -199,11 +201,12 @@ bool validNames(const QString& section, const QString& key) {
 }
 
 // Replaces the file through a temporary file and a rename, so that an interrupted write leaves
-// the old file whole. An unchanged file is not rewritten.
+// the old file whole. An unchanged file is not rewritten, and a missing one that nothing was
+// written to is not made.
 bool store(const QString& path, const Document& before, const Document& after) {
     if (before.unreadable) return false;
     const QByteArray bytes = serialize(after);
-    if (before.exists && bytes == serialize(before)) return true;
+    if (bytes == serialize(before) && (before.exists || after.lines.empty())) return true;
     QSaveFile file(path);
     // Unbuffered, so that a short write (disk full, file size limit) shows in write()'s
     // result: buffered, QSaveFile flushes the rest in commit() and can commit a truncated file
@@ -246,6 +249,37 @@ struct IniBatch {
 
 namespace {
 
+// The open batches by file, held by the IniFile objects that began or joined them: a batch
+// whose holders are all gone is no longer found.
+class OpenBatches {
+public:
+    std::shared_ptr<detail::IniBatch> find(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_batches.find(key(path));
+        return it != m_batches.end() ? it->second.lock() : nullptr;
+    }
+    void open(const QString& path, const std::shared_ptr<detail::IniBatch>& batch) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_batches, [](const auto& entry) { return entry.second.expired(); });
+        m_batches[key(path)] = batch;
+    }
+    void close(const QString& path) {
+        std::lock_guard lock(m_mutex);
+        m_batches.erase(key(path));
+    }
+
+private:
+    static QString key(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+    std::mutex m_mutex;
+    std::map<QString, std::weak_ptr<detail::IniBatch>> m_batches;
+};
+
+OpenBatches& openBatches() {
+    static OpenBatches batches;
+    return batches;
+}
+
 Document current(const QString& path, const detail::IniBatch* batch) {
     return batch ? batch->after : load(path);
 }
@@ -263,33 +297,47 @@ bool replace(const QString& path, detail::IniBatch* batch, const Document& befor
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
+std::shared_ptr<detail::IniBatch> IniFile::batch() const {
+    return m_batch ? m_batch : openBatches().find(m_path);
+}
+
 void IniFile::beginBatch() {
+    if (m_batch)
+        return;
+    m_batch = openBatches().find(m_path);
+    m_batchOwner = !m_batch;
+    if (!m_batchOwner)
+        return;
     const Document doc = load(m_path);
     m_batch = std::make_shared<detail::IniBatch>(detail::IniBatch{doc, doc});
+    openBatches().open(m_path, m_batch);
 }
 
 bool IniFile::commitBatch() {
     if (!m_batch)
         return true;
     const std::shared_ptr<detail::IniBatch> batch = std::move(m_batch);
+    if (!m_batchOwner)
+        return !batch->before.unreadable;
+    openBatches().close(m_path);
     return store(m_path, batch->before, batch->after);
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-    const Document doc = current(m_path, m_batch.get());
+    const Document doc = current(m_path, batch().get());
     const auto at = findKey(doc, section, key);
     return at ? doc.lines[*at].value : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-    const Document doc = current(m_path, m_batch.get());
+    const Document doc = current(m_path, batch().get());
     const auto at = findKey(doc, section, key);
     if (!at) return def;
     return parseInteger(doc.lines[*at].value).value_or(def);
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
-    const Document doc = current(m_path, m_batch.get());
+    const Document doc = current(m_path, batch().get());
     const auto at = findKey(doc, section, key);
     if (!at) return def;
     const auto value = parseInteger(doc.lines[*at].value);
@@ -298,7 +346,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     if (!validNames(section, key)) return false;
-    const Document before = current(m_path, m_batch.get());
+    const Document before = current(m_path, batch().get());
     Document after = before;
     const QByteArray encoded = encodeValue(value);
 
@@ -327,7 +375,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
             after.lines.push_back(makeLine(keyLine));
         }
     }
-    return replace(m_path, m_batch.get(), before, after);
+    return replace(m_path, batch().get(), before, after);
 }
 
 bool IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -339,18 +387,18 @@ bool IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 bool IniFile::sectionExists(const QString& section) const {
-    const Document doc = current(m_path, m_batch.get());
+    const Document doc = current(m_path, batch().get());
     return std::any_of(doc.lines.begin(), doc.lines.end(), [&](const Line& line) {
         return line.kind == Line::Kind::Section && sameName(line.name, section);
     });
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
-    return findKey(current(m_path, m_batch.get()), section, key).has_value();
+    return findKey(current(m_path, batch().get()), section, key).has_value();
 }
 
 QStringList IniFile::readSections() const {
-    const Document doc = current(m_path, m_batch.get());
+    const Document doc = current(m_path, batch().get());
     QStringList names;
     for (const Line& line : doc.lines) {
         if (line.kind == Line::Kind::Section && !names.contains(line.name, Qt::CaseInsensitive))
@@ -361,7 +409,7 @@ QStringList IniFile::readSections() const {
 
 QStringList IniFile::readSection(const QString& section) const {
     QStringList keys;
-    forEachKeyIn(current(m_path, m_batch.get()), section, [&](std::size_t, const Line& line) {
+    forEachKeyIn(current(m_path, batch().get()), section, [&](std::size_t, const Line& line) {
         if (!keys.contains(line.name, Qt::CaseInsensitive)) keys.append(line.name);
     });
     return keys;
@@ -370,7 +418,7 @@ QStringList IniFile::readSection(const QString& section) const {
 QList<std::pair<QString, QString>> IniFile::readSectionValues(const QString& section) const {
     QList<std::pair<QString, QString>> values;
     QStringList seen;
-    forEachKeyIn(current(m_path, m_batch.get()), section, [&](std::size_t, const Line& line) {
+    forEachKeyIn(current(m_path, batch().get()), section, [&](std::size_t, const Line& line) {
         if (seen.contains(line.name, Qt::CaseInsensitive)) return;
         seen.append(line.name);
         values.append({line.name, line.value});
@@ -379,7 +427,7 @@ QList<std::pair<QString, QString>> IniFile::readSectionValues(const QString& sec
 }
 
 bool IniFile::eraseSection(const QString& section) {
-    const Document before = current(m_path, m_batch.get());
+    const Document before = current(m_path, batch().get());
     if (!before.exists) return !before.unreadable;
     Document after = before;
     after.lines.clear();
@@ -388,11 +436,11 @@ bool IniFile::eraseSection(const QString& section) {
         if (line.kind == Line::Kind::Section) inSection = sameName(line.name, section);
         if (!inSection) after.lines.push_back(line);
     }
-    return replace(m_path, m_batch.get(), before, after);
+    return replace(m_path, batch().get(), before, after);
 }
 
 bool IniFile::deleteKey(const QString& section, const QString& key) {
-    const Document before = current(m_path, m_batch.get());
+    const Document before = current(m_path, batch().get());
     if (!before.exists) return !before.unreadable;
     // Every copy goes, so that a duplicate further down does not take the deleted key's place.
     std::vector<std::size_t> doomed;
@@ -402,7 +450,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key) {
     Document after = before;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
         after.lines.erase(after.lines.begin() + qsizetype(*it));
-    return replace(m_path, m_batch.get(), before, after);
+    return replace(m_path, batch().get(), before, after);
 }
 
 int readClamped(const IniFile& ini, const QString& section, const QString& key, int def, int min,

@@ -6,7 +6,10 @@
 //
 // A batch gathers writes in memory and replaces the file once at its commit, so a save of
 // many keys is one temporary file and one rename: a kill at any moment leaves the old file or
-// the new one, whole.
+// the new one, whole. While a batch is open, every IniFile of that path reads and writes it
+// (the windows' saves at the program's end thus make one replacement of Config.ini); a batch
+// begun inside another joins it, and the outermost commit writes. Batches are opened and
+// committed on the GUI thread, where the settings are written.
 //
 // Format: "[Section]" lines open sections, "Key=Value" lines follow. Section and key names
 // match without regard to case. Writing a key replaces its line in place, or appends it to
@@ -56,13 +59,19 @@ public:
 
     // Writes from here on change only a copy in memory that reads see too; commitBatch()
     // replaces the file with it (false when that fails, or when the file could not be read:
-    // the old file then stays). A batch never committed is dropped.
+    // the old file then stays). A batch never committed is dropped once every IniFile that
+    // began it is gone. Inside a batch of the same path that another IniFile began, both only
+    // join it: the outer commit writes.
     void beginBatch();
     bool commitBatch();
 
 private:
+    // The batch this file's reads and writes go to: its own, or the open batch of its path.
+    std::shared_ptr<detail::IniBatch> batch() const;
+
     QString m_path;
     std::shared_ptr<detail::IniBatch> m_batch;
+    bool m_batchOwner = false;
 };
 
 // Reads an integer and moves it to the nearest end of [min, max].

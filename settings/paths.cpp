@@ -60,6 +60,11 @@ QString filePath(const QString& fileName) {
     return folder() + u'/' + fileName;
 }
 
+QStringList settingsFiles() {
+    return {filePath(QStringLiteral("Config.ini")), filePath(QStringLiteral("favorites.ini")),
+            filePath(QStringLiteral("Mystation.ini")), filePath(QStringLiteral("Equalizer.ini"))};
+}
+
 void overrideFolder(const QString& path) {
     QMutexLocker locker(&overrideLock());
     overridden() = path;

@@ -3,6 +3,7 @@
 // an install into a folder the listener cannot write keeps them under the XDG config folder.
 
 #include <QString>
+#include <QStringList>
 
 namespace settings {
 
@@ -15,6 +16,10 @@ QString folder();
 
 // folder() + "/" + fileName.
 QString filePath(const QString& fileName);
+
+// The settings files the program writes: Config.ini, favorites.ini, Mystation.ini,
+// Equalizer.ini.
+QStringList settingsFiles();
 
 // Points folder() at `path` for the rest of the run (tests keep their files in a temporary
 // folder this way). An empty path restores the normal rule.

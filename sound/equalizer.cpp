@@ -38,12 +38,16 @@ EqualizerPositions Equalizer::LoadEqualizerPreset(int entry, const EqualizerPosi
 }
 
 bool Equalizer::sButton5Click(const BandPositions& bands) {
+    // All ten bands in one replacement of the file: a kill while saving leaves the old
+    // preset or the new one, never a mix.
     settings::IniFile ini(m_path);
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-        if (!settings::config::write(ini, kBandKeys[b], bands[b])) {
-            emit writeFailed(writeFailureMessage(m_path));
-            return false;
-        }
+    ini.beginBatch();
+    bool written = true;
+    for (std::size_t b = 0; b < bands.size() && written; ++b)
+        written = settings::config::write(ini, kBandKeys[b], bands[b]);
+    if (!written || !ini.commitBatch()) {
+        emit writeFailed(writeFailureMessage(m_path));
+        return false;
     }
     return true;
 }

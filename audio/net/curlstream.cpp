@@ -14,6 +14,10 @@ using namespace std::chrono_literals;
 // gone (TCP retransmission back-off stays below it), and ending the stream lets the
 // player's watchdog reconnect instead of waiting on a dead socket.
 constexpr auto kStallTimeout = 10s;
+// Less than this within kStallTimeout is a stall too: a server trickling a byte now and then
+// would otherwise keep a stream that plays nothing alive for ever. Even an 8 kbps stream
+// sends ten times as much in that time.
+constexpr std::size_t kStallBytes = 1024;
 // Real answers carry a few hundred bytes of headers; more than this is a hostile peer.
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // curl_multi_poll's wait while the headers are not in yet; close() wakes it earlier.
@@ -126,7 +130,13 @@ bool CurlStream::configure(const Request& request, Clock::time_point deadline) {
 }
 
 void CurlStream::touch() {
+    m_sinceActivity = 0;
     m_lastActivity = Clock::now().time_since_epoch().count();
+}
+
+void CurlStream::received(std::size_t bytes) {
+    m_sinceActivity += bytes;
+    if (m_sinceActivity >= kStallBytes) touch();
 }
 
 void CurlStream::run() {
@@ -186,7 +196,7 @@ void CurlStream::failOpen(std::string why) {
 std::size_t CurlStream::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
     const std::size_t total = size * count;
     auto* stream = static_cast<CurlStream*>(self);
-    stream->touch();
+    stream->received(total);
     return stream->headerLine(std::string_view(data, total)) ? total : 0;
 }
 
@@ -230,6 +240,8 @@ bool CurlStream::headerLine(std::string_view line) {
         if (status < 200 || status >= 300) m_error = "HTTP status " + std::to_string(status);
         m_headersFinal = true;
     }
+    // The stall rule watches the body from here.
+    touch();
     m_stateChanged.notify_all();
     return status >= 200 && status < 300;
 }
@@ -237,11 +249,13 @@ bool CurlStream::headerLine(std::string_view line) {
 std::size_t CurlStream::onBody(char* data, std::size_t size, std::size_t count, void* self) {
     const std::size_t total = size * count;
     auto* stream = static_cast<CurlStream*>(self);
-    stream->touch();
+    stream->received(total);
+    const auto fed = Clock::now();
     const bool ok =
         stream->m_splitter.feed(reinterpret_cast<const std::uint8_t*>(data), total, *stream);
-    // Time spent waiting for the reader to make room is no stall of the server.
-    stream->touch();
+    // Time spent waiting for the reader to make room is no stall of the server: the stall
+    // clock skips it.
+    stream->m_lastActivity += (Clock::now() - fed).count();
     return ok ? total : 0;
 }
 

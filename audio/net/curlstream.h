@@ -9,8 +9,8 @@
 // the cancelling thread: it wakes the opener and the reader and leaves the rest to close().
 // m_stateMutex guards m_headers, m_pendingHeaders' hand-over, m_status, m_effectiveUrl and
 // m_error; m_headersFinal, m_done, m_closing and m_lastActivity are atomics so the network
-// thread can read them without the lock. The splitter, the tag scanner and m_pendingHeaders
-// belong to the network thread alone.
+// thread can read them without the lock. The splitter, the tag scanner, m_pendingHeaders and
+// m_sinceActivity belong to the network thread alone.
 
 #include <curl/curl.h>
 
@@ -90,7 +90,10 @@ private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     bool headerLine(std::string_view line);
+    // Marks the server as sending now.
     void touch();
+    // Counts bytes from the server; enough of them since the last mark make a new one.
+    void received(std::size_t bytes);
 
     bool audio(const std::uint8_t* data, std::size_t size) override;
     bool metadata(std::string block) override;
@@ -115,6 +118,7 @@ private:
     const std::function<void(const std::string& block)> m_metadataArrived;
     std::map<std::string, std::string> m_pendingHeaders;
     std::size_t m_pendingHeaderBytes = 0;
+    std::size_t m_sinceActivity = 0;  // bytes since m_lastActivity was set
 
     mutable std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;

@@ -50,6 +50,7 @@ private slots:
     void eraseAndDelete();
     void readsTheFileEveryTime();
     void batchReplacesTheFileOnce();
+    void batchJoinedByEveryFileOfItsPath();
     void interruptedWriteKeepsOldFile();
     void unreadableFileIsNotReplaced();
 
@@ -430,6 +431,46 @@ void TestIniFile::batchReplacesTheFileOnce() {
     QVERIFY(batched.writeString(QStringLiteral("Volue"), QStringLiteral("strackbar1"), QStringLiteral("1")));
     batched = IniFile(m_path);
     QCOMPARE(batched.readInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 0), 80);
+}
+
+// Two windows saving at the program's end each write through an IniFile of their own: inside
+// one batch of the path, their writes make one replacement of the file, and inner commits
+// write nothing. A batch that touched nothing makes no file.
+void TestIniFile::batchJoinedByEveryFileOfItsPath() {
+    const QByteArray before("[Form4 info]\nLeft=1\n[Volue]\nstrackbar1=40\n");
+    QVERIFY(writeBytes(m_path, before));
+    {
+        IniFile end(m_path);
+        end.beginBatch();
+        IniFile chat(m_path);
+        chat.beginBatch();
+        QVERIFY(chat.writeInteger(QStringLiteral("Form4 info"), QStringLiteral("Left"), 7));
+        QVERIFY(chat.commitBatch());
+        QCOMPARE(readBytes(m_path), before);
+        IniFile main(m_path);
+        QCOMPARE(main.readInteger(QStringLiteral("Form4 info"), QStringLiteral("Left"), 0), 7);
+        QVERIFY(main.writeInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 60));
+        QCOMPARE(readBytes(m_path), before);
+        QVERIFY(end.commitBatch());
+    }
+    const QByteArray after("[Form4 info]\nLeft=7\n[Volue]\nstrackbar1=60\n");
+    QCOMPARE(readBytes(m_path), after);
+
+    // Dropped without a commit: the writes of every file in it go with it, and later writes
+    // go to the file again.
+    {
+        IniFile dropped(m_path);
+        dropped.beginBatch();
+        QVERIFY(IniFile(m_path).writeInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 1));
+    }
+    QCOMPARE(readBytes(m_path), after);
+    QVERIFY(IniFile(m_path).writeInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 2));
+    QCOMPARE(IniFile(m_path).readInteger(QStringLiteral("Volue"), QStringLiteral("strackbar1"), 0), 2);
+
+    IniFile missing(m_dir.filePath(QStringLiteral("never.ini")));
+    missing.beginBatch();
+    QVERIFY(missing.commitBatch());
+    QVERIFY(!QFile::exists(missing.path()));
 }
 
 // A write that dies half-way (here: the file size limit of the process is hit while the new

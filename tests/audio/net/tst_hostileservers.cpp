@@ -126,6 +126,14 @@ const std::vector<Case>& cases() {
                      false,
                      hostile::audioBytes(0, 1000),
                      {}});
+        // A byte a second keeps the connection busy and plays nothing: a stall all the same.
+        t.push_back({"trickles a byte a second",
+                     [](auto& s) {
+                         std::vector<std::string> parts{icyHead("0") + hostile::audioBytes(0, 1000)};
+                         for (std::size_t i = 0; i < 60; ++i) parts.push_back(hostile::audioBytes(1000 + i, 1));
+                         s.on("/start", hostile::replyInParts(parts, 1s));
+                     },
+                     true});
         t.push_back({"drops mid-stream",
                      [](auto& s) {
                          s.on("/start",

@@ -1,0 +1,61 @@
+#pragma once
+// What this process holds now, from /proc: its threads, open file descriptors and resident
+// memory, and its encoder children (the recorder's "recording", a link to lame) and children
+// ended but not waited for. Long runs compare them across cycles to find a leak.
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+namespace probes {
+
+struct ProcessFigures {
+    int threads = 0;
+    int fds = 0;
+    qint64 rssKb = 0;
+    int encoders = 0;
+    int zombies = 0;
+};
+
+// Children of this process, from each process's stat line: "pid (comm) state ppid ...".
+inline void countChildren(ProcessFigures& f) {
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype open = line.indexOf(u'(');
+        const qsizetype close = line.lastIndexOf(u')');
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(u' ');
+        if (rest.size() < 2 || rest.at(1) != self)
+            continue;
+        const QString comm = line.mid(open + 1, close - open - 1);
+        f.zombies += rest.at(0) == QLatin1String("Z") ? 1 : 0;
+        f.encoders += comm == QLatin1String("recording") || comm == QLatin1String("lame") ? 1 : 0;
+    }
+}
+
+inline ProcessFigures processFigures() {
+    ProcessFigures f;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromLatin1(status.readAll());
+        const auto field = [&text](const char* name) {
+            const QRegularExpression line(QStringLiteral("^%1:\\s*(\\d+)").arg(QLatin1String(name)),
+                                          QRegularExpression::MultilineOption);
+            return line.match(text).captured(1).toLongLong();
+        };
+        f.threads = int(field("Threads"));
+        f.rssKb = field("VmRSS");
+    }
+    f.fds = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+    countChildren(f);
+    return f;
+}
+
+}  // namespace probes
