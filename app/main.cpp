@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include "app/accessibility.h"
+#include "app/allocator.h"
 #include "app/captions.h"
 #include "app/pages/chatpage.h"
 #include "app/taboutbox.h"
@@ -46,6 +47,7 @@ chat::ChatOptions chatOptions(const ChatPage* page) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    limitAllocatorArenas();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zarlo-radio"));
     QApplication::setApplicationDisplayName(captions::kProgramTitle);

@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/allocator.h"
 #include "app/pages/controlpage.h"
 #include "app/tform1.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
 #include "fixtures/toneanalysis.h"
+#include "playback/player.h"
+#include "playback/tuner.h"
 #include "recording/recorder.h"
 #include "settings/paths.h"
 #include "stations/catalog.h"
@@ -45,6 +48,8 @@ constexpr int kBackBoundMs = kWatchdogMs + 3000;
 // Played this long after each return before the process is measured, so every cycle is
 // measured in the same state.
 constexpr int kSettleMs = 3000;
+constexpr int kMinCyclesForMemory = 8;
+constexpr qint64 kMaxGrowthKb = 1024;
 // Above the tone's quietest samples at half volume; silence is far below.
 constexpr float kSoundThreshold = 0.01f;
 
@@ -65,6 +70,8 @@ private:
 };
 
 void TestOutages::initTestCase() {
+    // As the program sets its allocator up before anything else.
+    limitAllocatorArenas();
     QVERIFY2(m_pulse.start(), qPrintable(m_pulse.lastError()));
     const QString error = m_icecast.start(stations::mount(kChannel, stations::Quality::K128), kTone);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -95,8 +102,21 @@ void TestOutages::heardAgainAfterEveryOutage() {
     form1->show();
     QVERIFY2(probes::runUntil([&] { return tone.heard(); }, 15000), "the stream was not heard before the outages");
     QToolButton* record = form1->controlPage()->sSpeedButton3;
-    if (recording)
+    // The listener records once the stream's title is shown: pressed before the stream's
+    // first title is read, the recording's first file would be named after the label, and
+    // the title's arrival a second later would cut a new file.
+    const auto recordOnceTheTitleIsRead = [&] {
+        const playback::Tuner* tuner = form1->player()->tuner();
+        QVERIFY2(probes::runUntil([&] { return tuner->refreshTitle().kind == playback::TitleRead::Kind::Title; },
+                                  kBackBoundMs),
+                 "the stream's title was not read");
         record->click();
+        QVERIFY(form1->recorder()->isRecording());
+    };
+    if (recording)
+        recordOnceTheTitleIsRead();
+    if (QTest::currentTestFailed())
+        return;
     probes::runFor(kSettleMs);
     const probes::ProcessFigures before = probes::processFigures();
     qInfo("before the outages: %d threads, %d descriptors, %lld kB resident", before.threads, before.fds, before.rssKb);
@@ -123,8 +143,9 @@ void TestOutages::heardAgainAfterEveryOutage() {
         backMs.push_back(back);
         if (recording) {
             QVERIFY2(!form1->recorder()->isRecording(), "the reconnect did not end the recording");
-            record->click();
-            QVERIFY(form1->recorder()->isRecording());
+            recordOnceTheTitleIsRead();
+            if (QTest::currentTestFailed())
+                return;
         }
 
         probes::runFor(kSettleMs);
@@ -144,6 +165,7 @@ void TestOutages::heardAgainAfterEveryOutage() {
     QCOMPARE(probes::processFigures().zombies, 0);
     const QString channel = QString::fromUtf8(stations::catalog()[kChannel].name);
     const QStringList files = QDir(recordings.filePath(channel)).entryList({QStringLiteral("*.mp3")}, QDir::Files);
+    qInfo("files recorded: %s", qPrintable(files.join(QStringLiteral(", "))));
     QCOMPARE(int(files.size()), recording ? kCycles + 1 : 0);
 
     // Every cycle is measured in the same state, a few seconds after a reconnect; the first
@@ -158,6 +180,18 @@ void TestOutages::heardAgainAfterEveryOutage() {
           last.fds - first.fds, last.rssKb - first.rssKb);
     QVERIFY(last.threads <= first.threads);
     QVERIFY(last.fds <= first.fds);
+    // Resident memory is judged after a warm-up of a quarter of the cycles (the allocator's
+    // heaps and the caches filling up), as in the soak; a short run has no warm-up to judge by.
+    if (kCycles >= kMinCyclesForMemory) {
+        const qint64 warmKb = figures[std::size_t(kCycles / 4)].rssKb;
+        qint64 highestKb = warmKb;
+        for (std::size_t i = std::size_t(kCycles / 4); i < figures.size(); ++i)
+            highestKb = std::max(highestKb, figures[i].rssKb);
+        qInfo("resident after the warm-up: %lld kB, highest afterwards %lld kB (%+lld kB)", warmKb, highestKb,
+              highestKb - warmKb);
+        QVERIFY2(highestKb - warmKb < kMaxGrowthKb,
+                 qPrintable(QStringLiteral("resident memory grew by %1 kB").arg(highestKb - warmKb)));
+    }
 }
 
 QTEST_MAIN(TestOutages)

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/pages/controlpage.h"
+#include "app/allocator.h"
 #include "app/tform1.h"
 #include "fixtures/pulseserver.h"
 #include "fixtures/sinkrecorder.h"
@@ -62,6 +63,8 @@ private:
 };
 
 void TestSoak::initTestCase() {
+    // As the program sets its allocator up before anything else.
+    limitAllocatorArenas();
     QVERIFY2(m_pulse.start(), qPrintable(m_pulse.lastError()));
     const QString error = m_icecast.start(stations::mount(kChannel, stations::Quality::K128), kTone);
     QVERIFY2(error.isEmpty(), qPrintable(error));

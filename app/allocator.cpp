@@ -1,0 +1,7 @@
+#include "app/allocator.h"
+
+#include <malloc.h>
+
+void limitAllocatorArenas() {
+    mallopt(M_ARENA_MAX, 2);
+}
