@@ -1,6 +1,11 @@
 #pragma once
 // A paint box: a plain area of fixed size that its owner draws into. The spectrum painter
-// draws its frames here; until a frame is drawn the box shows its background.
+// draws its frames here, a hundred a second; until a frame is drawn the box shows its
+// background.
+//
+// The box keeps one image of its own for its whole life and paints it over its whole area,
+// so a frame costs a copy of its pixels and a repaint of the box alone: nothing behind it is
+// drawn, and a frame that looks like the one shown is not drawn again.
 
 #include <QImage>
 #include <QWidget>

@@ -17,11 +17,15 @@
 // start: "radio" offscreen with its window shown, "radio in tray" offscreen started in the
 // tray (there is no tray offscreen, so the window is minimised: nothing of it can be seen),
 // "radio on Xvfb" with its main page shown on an X server of the bench's own. Audacious runs
-// with its Qt interface offscreen (`audacious -Q URL`) and a home folder of its own. Every
-// player gets a private session bus, as on a desktop.
+// with its Qt interface offscreen (`audacious -Q URL`) and a home folder of its own;
+// "audacious-vis" runs it on the same X server with its Qt spectrum analyser plugin enabled
+// in another home folder, the peer of the whole program drawing its spectrum. Every player
+// gets a private session bus, as on a desktop.
 //
 // Usage: playerbench [--zplay PATH] [--radio PATH] [--runs N] [--cpu-runs N] [--seconds S]
 //                    [--players a,b] [--vlc-user U]
+// Players: zplay (also with --eq --fft), mpv, mplayer, cvlc, audacious, audacious-vis, radio
+// (offscreen, in the tray and on Xvfb).
 
 #include "fixtures/dbusdaemon.h"
 #include "fixtures/icecastserver.h"
@@ -31,6 +35,7 @@
 #include "fixtures/toneanalysis.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -109,6 +114,26 @@ void countGaps(const std::vector<float>& samples, Usage* usage)
         }
         lastSound = frame;
     }
+}
+
+const QString kAudaciousSpectrum = QStringLiteral("/usr/lib/x86_64-linux-gnu/audacious/Visualization/qt-spectrum.so");
+
+// Audacious keeps which plugins are enabled in its plugin registry; an entry whose stamp
+// matches the file is taken as it stands and the rest are scanned in beside it. Its Qt
+// interface docks an enabled visualisation in the main window, where it draws while playing.
+bool enableAudaciousSpectrum(const QString& home)
+{
+    const QFileInfo plugin(kAudaciousSpectrum);
+    if (!plugin.exists() || !QDir(home).mkpath(QStringLiteral(".config/audacious")))
+        return false;
+    QFile registry(home + QStringLiteral("/.config/audacious/plugin-registry"));
+    if (!registry.open(QIODevice::WriteOnly))
+        return false;
+    registry.write("format 11\nvis " + QFile::encodeName(kAudaciousSpectrum) + "\nstamp "
+                   + QByteArray::number(plugin.lastModified().toSecsSinceEpoch())
+                   + "\nversion 48\nflags 2\nname Spectrum Analyzer\ndomain audacious-plugins\npriority 0\n"
+                     "about 0\nconfig 0\nenabled 1\n");
+    return true;
 }
 
 double median(std::vector<double> values)
@@ -383,10 +408,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dbus-daemon: %s\n", qPrintable(sessionBus.lastError()));
         return 2;
     }
-    // An X server for the program shown on a display, started only when that run is wanted.
+    // An X server for the players shown on a display, started only when such a run is wanted.
     QProcess xvfb;
     QString display;
-    if (wanted.contains(QStringLiteral("radio"))) {
+    if (wanted.contains(QStringLiteral("radio")) || wanted.contains(QStringLiteral("audacious-vis"))) {
         fixtures::dieWithParent(xvfb);
         xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                             QStringLiteral("0"), QStringLiteral("1024x768x24"),
@@ -402,11 +427,14 @@ int main(int argc, char** argv)
         if (number.contains('\n'))
             display = u':' + QString::fromLatin1(number.trimmed());
         else
-            std::fprintf(stderr, "Xvfb did not start: the program on a display is left out\n");
+            std::fprintf(stderr, "Xvfb did not start: the players on a display are left out\n");
     }
 
     // Audacious keeps its settings and playlist in a home folder of its own.
     QTemporaryDir audaciousHome;
+    QTemporaryDir audaciousVisHome;
+    if (wanted.contains(QStringLiteral("audacious-vis")) && !enableAudaciousSpectrum(audaciousVisHome.path()))
+        std::fprintf(stderr, "audacious-vis: the spectrum plugin %s is missing\n", qPrintable(kAudaciousSpectrum));
     const QList<Player> all{
         {QStringLiteral("zplay"), zplay, {}, false, false, {}, {}},
         {QStringLiteral("zplay --eq --fft"), zplay, {QStringLiteral("--eq"), QStringLiteral("--fft")}, false, false, {}, {}},
@@ -418,6 +446,10 @@ int main(int argc, char** argv)
          {QStringLiteral("-A"), QStringLiteral("pulse"), QStringLiteral("--no-video")}, true, false, {}, {}},
         {QStringLiteral("audacious -Q (offscreen)"), QStringLiteral("audacious"), {QStringLiteral("-Q")}, false, false, {},
          {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("HOME=") + audaciousHome.path()}},
+        {QStringLiteral("audacious-vis -Q on Xvfb (spectrum shown)"), QStringLiteral("audacious"), {QStringLiteral("-Q")},
+         false, false, {},
+         {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + display,
+          QStringLiteral("HOME=") + audaciousVisHome.path()}},
         {QStringLiteral("radio (offscreen)"), radio, {}, false, true, {}, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}},
         {QStringLiteral("radio in tray (offscreen)"), radio, {}, false, true, "sCheckBox3Checked=1\n",
          {QStringLiteral("QT_QPA_PLATFORM=offscreen")}},
