@@ -10,6 +10,7 @@
 // cycle prints its figures.
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -110,8 +111,10 @@ void TestOutages::heardAgainAfterEveryOutage() {
         QVERIFY2(probes::runUntil([&] { return tuner->refreshTitle().kind == playback::TitleRead::Kind::Title; },
                                   kBackBoundMs),
                  "the stream's title was not read");
+        QSignalSpy problems(form1->recorder(), &recording::Recorder::problem);
         record->click();
-        QVERIFY(form1->recorder()->isRecording());
+        QVERIFY2(form1->recorder()->isRecording(),
+                 problems.isEmpty() ? "no recording, no message" : qPrintable(problems.first().at(1).toString()));
     };
     if (recording)
         recordOnceTheTitleIsRead();
@@ -183,14 +186,22 @@ void TestOutages::heardAgainAfterEveryOutage() {
     // Resident memory is judged after a warm-up of a quarter of the cycles (the allocator's
     // heaps and the caches filling up), as in the soak; a short run has no warm-up to judge by.
     if (kCycles >= kMinCyclesForMemory) {
-        const qint64 warmKb = figures[std::size_t(kCycles / 4)].rssKb;
-        qint64 highestKb = warmKb;
-        for (std::size_t i = std::size_t(kCycles / 4); i < figures.size(); ++i)
-            highestKb = std::max(highestKb, figures[i].rssKb);
-        qInfo("resident after the warm-up: %lld kB, highest afterwards %lld kB (%+lld kB)", warmKb, highestKb,
-              highestKb - warmKb);
-        QVERIFY2(highestKb - warmKb < kMaxGrowthKb,
-                 qPrintable(QStringLiteral("resident memory grew by %1 kB").arg(highestKb - warmKb)));
+        // The allocator gives memory back now and then, so single figures swing by a megabyte
+        // or two: the highest of the later half is held against the highest between the
+        // warm-up and the half.
+        const auto highestKb = [&](std::size_t from, std::size_t to) {
+            qint64 highest = 0;
+            for (std::size_t i = from; i < to; ++i)
+                highest = std::max(highest, figures[i].rssKb);
+            return highest;
+        };
+        const std::size_t half = figures.size() / 2;
+        const qint64 earlierKb = highestKb(figures.size() / 4, half);
+        const qint64 laterKb = highestKb(half, figures.size());
+        qInfo("highest resident after the warm-up: %lld kB until the half, %lld kB afterwards (%+lld kB)", earlierKb,
+              laterKb, laterKb - earlierKb);
+        QVERIFY2(laterKb - earlierKb < kMaxGrowthKb,
+                 qPrintable(QStringLiteral("resident memory grew by %1 kB").arg(laterKb - earlierKb)));
     }
 }
 
