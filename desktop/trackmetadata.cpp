@@ -29,7 +29,7 @@ Track splitTitle(const QString& line, const QString& album) {
 
 QVariantMap metadataMap(const Track& track, quint64 trackNumber) {
     QVariantMap map;
-    // Track ids outside /org/mpris: that prefix is reserved for the specification's own.
+    // Track ids outside /org/mpris: that prefix is reserved for MPRIS itself.
     map.insert(QStringLiteral("mpris:trackid"),
                QVariant::fromValue(QDBusObjectPath(
                    trackNumber == 0 ? kNoTrack : QStringLiteral("/org/zarlo/radio/track/%1").arg(trackNumber))));
