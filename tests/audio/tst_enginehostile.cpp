@@ -425,8 +425,10 @@ void EngineHostileTest::openingsSurviveReleaseAndInit() {
         done = true;
     });
     for (int cycle = 0; cycle < 10; ++cycle) {
+        // The worker may be inside an opening of the silent server, which ends at the 5 s
+        // open bound before its next request; the margin is for a loaded machine.
         const std::size_t seen = server.requests().size();
-        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > seen, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() > seen, 15000);
         QVERIFY(audio::release());
         QVERIFY(audio::init(audio::kNoSoundDevice));
     }
