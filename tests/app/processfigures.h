@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace probes {
@@ -15,6 +16,9 @@ struct ProcessFigures {
     int threads = 0;
     int fds = 0;
     qint64 rssKb = 0;
+    // What the program holds allocated: resident memory that grows while this stays is the
+    // allocator's, not a leak.
+    qint64 heapKb = 0;
     int encoders = 0;
     int zombies = 0;
 };
@@ -55,6 +59,8 @@ inline ProcessFigures processFigures() {
     }
     f.fds = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
     countChildren(f);
+    const struct mallinfo2 heap = mallinfo2();
+    f.heapKb = qint64((heap.uordblks + heap.hblkhd) / 1024);
     return f;
 }
 

@@ -153,10 +153,10 @@ void TestOutages::heardAgainAfterEveryOutage() {
 
         probes::runFor(kSettleMs);
         figures.push_back(probes::processFigures());
-        qInfo("cycle %d: heard %.2f s after the server returned; %d threads, %d descriptors, %lld kB resident, "
-              "%d encoders, %d children not waited for",
+        qInfo("cycle %d: heard %.2f s after the server returned; %d threads, %d descriptors, %lld kB resident "
+              "(%lld kB allocated), %d encoders, %d children not waited for",
               cycle, back / 1000, figures.back().threads, figures.back().fds, figures.back().rssKb,
-              figures.back().encoders, figures.back().zombies);
+              figures.back().heapKb, figures.back().encoders, figures.back().zombies);
         QCOMPARE(figures.back().encoders, recording ? 1 : 0);
         QVERIFY2(back <= kBackBoundMs, qPrintable(QStringLiteral("cycle %1: heard after %2 ms").arg(cycle).arg(back)));
     }
