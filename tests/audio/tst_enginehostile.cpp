@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -415,11 +416,17 @@ void EngineHostileTest::openingsSurviveReleaseAndInit() {
     std::atomic<bool> done{false};
     Worker worker;
     worker.thread = std::thread([&] {
-        for (int i = 0; i < 100 && !stop; ++i) {
+        // Until the test is through (bounded): a count of iterations could run out while the
+        // engine is released, when every creation fails at once without a request, and the
+        // test would then wait for a request that never comes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int i = 0; !stop && std::chrono::steady_clock::now() < deadline; ++i) {
             const audio::Handle h = audio::streamCreateUrl(server.url(i % 2 ? "/s" : "/silent"));
             if (h) {
                 audio::channelPlay(h, false);
                 audio::streamFree(h);
+            } else {
+                std::this_thread::yield();
             }
         }
         done = true;
