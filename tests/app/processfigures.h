@@ -12,6 +12,15 @@
 
 namespace probes {
 
+// AddressSanitizer holds freed memory in its quarantine (up to 256 MB) before reusing it, so
+// under it resident memory grows with every allocation and says nothing of a leak;
+// LeakSanitizer judges leaks there instead.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentMemoryIsJudged = false;
+#else
+inline constexpr bool kResidentMemoryIsJudged = true;
+#endif
+
 struct ProcessFigures {
     int threads = 0;
     int fds = 0;

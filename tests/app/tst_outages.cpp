@@ -185,7 +185,7 @@ void TestOutages::heardAgainAfterEveryOutage() {
     QVERIFY(last.fds <= first.fds);
     // Resident memory is judged after a warm-up of a quarter of the cycles (the allocator's
     // heaps and the caches filling up), as in the soak; a short run has no warm-up to judge by.
-    if (kCycles >= kMinCyclesForMemory) {
+    if (probes::kResidentMemoryIsJudged && kCycles >= kMinCyclesForMemory) {
         // The allocator gives memory back now and then, so single figures swing by a megabyte
         // or two: the highest of the later half is held against the highest between the
         // warm-up and the half.
