@@ -31,6 +31,11 @@ maxLen() {
   esac
 }
 
+# No allocation stack is recorded: unwinding at every allocation took a fifth of each run, and
+# the searches find the same faults without it. A finding is run again on its artifact, with
+# the stacks, to read its report.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0}
+
 echo "Run of $(date -u '+%F %T') UTC, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo '| target | executions | time | exec/s | coverage (cov / ft) | corpus | found |'
@@ -41,7 +46,10 @@ for t in "${targets[@]}"; do
   start=$(date +%s)
   # -timeout: a single input taking this long counts as a hang; generous, as the run has the
   # lowest priority on a shared machine.
-  nice -n 19 "$build/fuzz/fuzz_$t" -runs="$runs" -max_len="$(maxLen "$t")" -timeout=25 \
+  # -rss_limit_mb: the sanitizer's allocator keeps each size class at its high-water mark, so
+  # a run of millions creeps towards libFuzzer's default 2 GB with no leak of its own (the
+  # leak checker runs on every input that allocates more than it frees).
+  nice -n 19 "$build/fuzz/fuzz_$t" -runs="$runs" -max_len="$(maxLen "$t")" -timeout=25 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$work/artifacts/" \
     "$work/corpus" "fuzz/corpus/$t" >"$work/log" 2>&1
   status=$?

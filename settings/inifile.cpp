@@ -280,16 +280,28 @@ OpenBatches& openBatches() {
     return batches;
 }
 
-Document current(const QString& path, const detail::IniBatch* batch) {
-    return batch ? batch->after : load(path);
-}
+// The document a call works on: the open batch's own, read in place, or the file loaded for
+// this call alone. A batch's reads do not copy its document: a batch of sixty keys would
+// otherwise copy every line sixty times. Holding the batch keeps its document alive.
+class Current {
+public:
+    Current(const QString& path, std::shared_ptr<detail::IniBatch> batch)
+        : m_batch(std::move(batch)), m_loaded(m_batch ? Document() : load(path)) {}
+    const Document& operator*() const { return m_batch ? m_batch->after : m_loaded; }
+    const Document* operator->() const { return &**this; }
 
-bool replace(const QString& path, detail::IniBatch* batch, const Document& before, const Document& after) {
+private:
+    std::shared_ptr<detail::IniBatch> m_batch;
+    Document m_loaded;
+};
+
+// `before` may be the batch's own document: it is not read once the batch holds `after`.
+bool replace(const QString& path, detail::IniBatch* batch, const Document& before, Document after) {
     if (!batch)
         return store(path, before, after);
     if (before.unreadable)
         return false;
-    batch->after = after;
+    batch->after = std::move(after);
     return true;
 }
 
@@ -324,29 +336,30 @@ bool IniFile::commitBatch() {
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-    const Document doc = current(m_path, batch().get());
-    const auto at = findKey(doc, section, key);
-    return at ? doc.lines[*at].value : def;
+    const Current doc(m_path, batch());
+    const auto at = findKey(*doc, section, key);
+    return at ? doc->lines[*at].value : def;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
-    const Document doc = current(m_path, batch().get());
-    const auto at = findKey(doc, section, key);
+    const Current doc(m_path, batch());
+    const auto at = findKey(*doc, section, key);
     if (!at) return def;
-    return parseInteger(doc.lines[*at].value).value_or(def);
+    return parseInteger(doc->lines[*at].value).value_or(def);
 }
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
-    const Document doc = current(m_path, batch().get());
-    const auto at = findKey(doc, section, key);
+    const Current doc(m_path, batch());
+    const auto at = findKey(*doc, section, key);
     if (!at) return def;
-    const auto value = parseInteger(doc.lines[*at].value);
+    const auto value = parseInteger(doc->lines[*at].value);
     return value ? *value != 0 : def;
 }
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     if (!validNames(section, key)) return false;
-    const Document before = current(m_path, batch().get());
+    const Current current(m_path, batch());
+    const Document& before = *current;
     Document after = before;
     const QByteArray encoded = encodeValue(value);
 
@@ -375,7 +388,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
             after.lines.push_back(makeLine(keyLine));
         }
     }
-    return replace(m_path, batch().get(), before, after);
+    return replace(m_path, batch().get(), before, std::move(after));
 }
 
 bool IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -387,20 +400,20 @@ bool IniFile::writeBool(const QString& section, const QString& key, bool value) 
 }
 
 bool IniFile::sectionExists(const QString& section) const {
-    const Document doc = current(m_path, batch().get());
-    return std::any_of(doc.lines.begin(), doc.lines.end(), [&](const Line& line) {
+    const Current doc(m_path, batch());
+    return std::any_of(doc->lines.begin(), doc->lines.end(), [&](const Line& line) {
         return line.kind == Line::Kind::Section && sameName(line.name, section);
     });
 }
 
 bool IniFile::valueExists(const QString& section, const QString& key) const {
-    return findKey(current(m_path, batch().get()), section, key).has_value();
+    return findKey(*Current(m_path, batch()), section, key).has_value();
 }
 
 QStringList IniFile::readSections() const {
-    const Document doc = current(m_path, batch().get());
+    const Current doc(m_path, batch());
     QStringList names;
-    for (const Line& line : doc.lines) {
+    for (const Line& line : doc->lines) {
         if (line.kind == Line::Kind::Section && !names.contains(line.name, Qt::CaseInsensitive))
             names.append(line.name);
     }
@@ -409,7 +422,7 @@ QStringList IniFile::readSections() const {
 
 QStringList IniFile::readSection(const QString& section) const {
     QStringList keys;
-    forEachKeyIn(current(m_path, batch().get()), section, [&](std::size_t, const Line& line) {
+    forEachKeyIn(*Current(m_path, batch()), section, [&](std::size_t, const Line& line) {
         if (!keys.contains(line.name, Qt::CaseInsensitive)) keys.append(line.name);
     });
     return keys;
@@ -418,7 +431,7 @@ QStringList IniFile::readSection(const QString& section) const {
 QList<std::pair<QString, QString>> IniFile::readSectionValues(const QString& section) const {
     QList<std::pair<QString, QString>> values;
     QStringList seen;
-    forEachKeyIn(current(m_path, batch().get()), section, [&](std::size_t, const Line& line) {
+    forEachKeyIn(*Current(m_path, batch()), section, [&](std::size_t, const Line& line) {
         if (seen.contains(line.name, Qt::CaseInsensitive)) return;
         seen.append(line.name);
         values.append({line.name, line.value});
@@ -427,7 +440,8 @@ QList<std::pair<QString, QString>> IniFile::readSectionValues(const QString& sec
 }
 
 bool IniFile::eraseSection(const QString& section) {
-    const Document before = current(m_path, batch().get());
+    const Current current(m_path, batch());
+    const Document& before = *current;
     if (!before.exists) return !before.unreadable;
     Document after = before;
     after.lines.clear();
@@ -436,11 +450,12 @@ bool IniFile::eraseSection(const QString& section) {
         if (line.kind == Line::Kind::Section) inSection = sameName(line.name, section);
         if (!inSection) after.lines.push_back(line);
     }
-    return replace(m_path, batch().get(), before, after);
+    return replace(m_path, batch().get(), before, std::move(after));
 }
 
 bool IniFile::deleteKey(const QString& section, const QString& key) {
-    const Document before = current(m_path, batch().get());
+    const Current current(m_path, batch());
+    const Document& before = *current;
     if (!before.exists) return !before.unreadable;
     // Every copy goes, so that a duplicate further down does not take the deleted key's place.
     std::vector<std::size_t> doomed;
@@ -450,7 +465,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key) {
     Document after = before;
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
         after.lines.erase(after.lines.begin() + qsizetype(*it));
-    return replace(m_path, batch().get(), before, after);
+    return replace(m_path, batch().get(), before, std::move(after));
 }
 
 int readClamped(const IniFile& ini, const QString& section, const QString& key, int def, int min,
