@@ -2,7 +2,9 @@
 #include "audio/stream.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <thread>
 
 #include "audio/decode/open.h"
 #include "audio/log.h"
@@ -26,6 +28,10 @@ constexpr std::size_t kScratchFrames = 4096;
 constexpr int kProbeBytes = 16 * 1024;
 // Time allowed for the first bytes of a format that the server announced but never sends.
 constexpr auto kProbeTimeout = std::chrono::seconds(5);
+// How long opening waits for the server's first metadata slot when it lies within the
+// probe and the bytes before it are slow to come: long enough for a busy machine's network
+// thread to catch up with a burst, short enough not to hold back a station that sends none.
+constexpr auto kFirstSlotWait = std::chrono::milliseconds(500);
 // Each wait for network data; the decoder checks for a stop request between waits.
 constexpr auto kReadSlice = std::chrono::milliseconds(100);
 constexpr auto kPreBufferPoll = std::chrono::milliseconds(20);
@@ -41,6 +47,15 @@ void flushDenormalsToZero() {
     // Filter tails decay into denormals, which are slow on x86.
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
+}
+
+// The audio bytes between metadata slots that a server announces; 0 when it sends none or
+// announces nonsense.
+std::int64_t metaInterval(const std::string& header) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(header.data(), header.data() + header.size(), value);
+    if (error != std::errc{} || end != header.data() + header.size() || value <= 0) return 0;
+    return value;
 }
 
 }  // namespace
@@ -71,9 +86,10 @@ std::shared_ptr<Stream> Stream::openUrl(const net::OpenParams& params, const Opt
     decode::ReaderOptions reader;
     reader.contentType = s->m_net->header("content-type");
     reader.probeBytes = kProbeBytes;
+    s->m_metaInt = metaInterval(s->m_net->header("icy-metaint"));
     // Opening reads on through what the server sent at once (its burst), so a title sent
     // there is known before playback starts.
-    reader.readOn = [raw] { return raw->m_netBytes < kProbeBytes && raw->m_net->buffered() > 0; };
+    reader.readOn = [raw] { return raw->readOnWhileOpening(); };
     s->m_decoder = decode::openReader(
         [raw](std::uint8_t* dst, int size) { return raw->readNetwork(dst, size); }, reader, error);
     if (!s->m_decoder) {
@@ -92,6 +108,23 @@ std::shared_ptr<Stream> Stream::openFile(const std::string& path, const Options&
     s->m_decoder = decode::openFile(path, error);
     if (!s->m_decoder) return nullptr;
     return s;
+}
+
+bool Stream::readOnWhileOpening() {
+    if (m_netBytes >= kProbeBytes) return false;
+    if (m_net->buffered() > 0) return true;
+    // The server's first metadata slot lies just ahead: its title is worth a short wait, or
+    // the window and a recording started meanwhile would begin untitled whenever this thread
+    // outran the network thread through the burst.
+    if (m_metaInt <= 0 || m_netBytes > m_metaInt) return false;
+    if (m_firstSlotWaitEnd == std::chrono::steady_clock::time_point{})
+        m_firstSlotWaitEnd = std::chrono::steady_clock::now() + kFirstSlotWait;
+    while (std::chrono::steady_clock::now() < m_firstSlotWaitEnd) {
+        if (stopRequested() || m_net->connectionEnded()) return false;
+        if (m_net->buffered() > 0) return true;
+        std::this_thread::sleep_for(kPreBufferPoll);
+    }
+    return false;
 }
 
 int Stream::readNetwork(std::uint8_t* dst, int size) {

@@ -101,6 +101,8 @@ public:
 private:
     Stream(const Options& options, std::shared_ptr<output::Output> output, Hooks hooks);
     int readNetwork(std::uint8_t* dst, int size);
+    // While opening, once some audio decodes: whether to read on before playback may start.
+    bool readOnWhileOpening();
     void onMetadata(std::int64_t position, std::string text);
     void onMetadataArrived(std::string text);
     void placeMarkers(std::int64_t packetPos, std::uint64_t firstFrame);
@@ -123,6 +125,8 @@ private:
     std::unique_ptr<decode::Decoder> m_decoder;
     std::chrono::steady_clock::time_point m_openDeadline{};  // probing only
     std::int64_t m_netBytes = 0;
+    std::int64_t m_metaInt = 0;  // the server's metadata interval; 0: none
+    std::chrono::steady_clock::time_point m_firstSlotWaitEnd{};  // probing only
     std::string m_lastBlock;
     std::deque<std::pair<std::int64_t, std::string>> m_metaPending;
     std::uint64_t m_framesProduced = 0;

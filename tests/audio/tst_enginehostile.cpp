@@ -99,6 +99,8 @@ private slots:
     void stalledStreamFreesAtOnce();
     void networkOptionsReachTheRequest();
     void oddMetadataIsKeptAsBytes();
+    void openingWaitsBrieflyForTheFirstTitle_data();
+    void openingWaitsBrieflyForTheFirstTitle();
     void lowBitrateStreamJoinedMidFrameOpens_data();
     void lowBitrateStreamJoinedMidFrameOpens();
     void syncFiresWhenTheBlockIsHeard_data();
@@ -260,6 +262,34 @@ void EngineHostileTest::oddMetadataIsKeptAsBytes() {
     QTRY_COMPARE_WITH_TIMEOUT(audio::channelGetTags(m_stream, audio::TagType::Meta).value_or(""),
                               std::string("StreamTitle='It's';StreamUrl='"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(syncs.load() >= 2, 2000);
+}
+
+void EngineHostileTest::openingWaitsBrieflyForTheFirstTitle_data() {
+    QTest::addColumn<int>("gapMs");          // the server's pause before the first slot's bytes
+    QTest::addColumn<QByteArray>("title");   // the title known when creation returns
+    // A network thread that fell behind in a burst looks the same to the opening: audio
+    // decodes, nothing more is buffered yet, and the slot is a few kilobytes ahead.
+    QTest::newRow("slot a moment away") << 250 << QByteArray("StreamTitle='Opening';");
+    // A station without a burst: its sound is not held back for a second of real time.
+    QTest::newRow("slot far away") << 3000 << QByteArray();
+}
+
+void EngineHostileTest::openingWaitsBrieflyForTheFirstTitle() {
+    QFETCH(int, gapMs);
+    QFETCH(QByteArray, title);
+    const std::string rest =
+        m_tone.substr(6000, 10000) + hostile::icyBlock("StreamTitle='Opening';") + m_tone.substr(16000, 16000);
+    hostile::HostileServer server;
+    server.on("/s", hostile::replyInParts({icyHead(16000) + m_tone.substr(0, 6000), rest},
+                                          std::chrono::milliseconds(gapMs)));
+    QVERIFY(server.start());
+    QElapsedTimer timer;
+    timer.start();
+    m_stream = audio::streamCreateUrl(server.url("/s"));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY(m_stream);
+    QCOMPARE(QByteArray::fromStdString(audio::channelGetTags(m_stream, audio::TagType::Meta).value_or("")), title);
+    if (title.isEmpty()) QVERIFY2(elapsed < gapMs - 500, qPrintable(QString::number(elapsed)));
 }
 
 void EngineHostileTest::lowBitrateStreamJoinedMidFrameOpens_data() {
