@@ -85,7 +85,9 @@ constexpr std::uint32_t kStreamStatus = 0x800000;  // accepted, no effect
 constexpr std::uint32_t kUnicode = 0x80000000;
 
 // Opens an HTTP or HTTPS stream and waits until its format is known (at most about 5 s for
-// a dead host). Returns 0 on failure.
+// a dead host). It reads on through what the server sent at once and, when the server's first
+// metadata slot lies within the first 16 kB, waits up to 0.5 s more for it, so that the
+// Meta tags hold the stream's title on return. Returns 0 on failure.
 Handle streamCreateUrl(std::string_view url, std::uint64_t offset = 0, std::uint32_t flags = 0);
 // Opens a local file (short sounds). Returns 0 on failure.
 Handle streamCreateFile(std::string_view path, std::uint64_t offset = 0, std::uint64_t length = 0,
