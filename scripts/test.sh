@@ -18,6 +18,10 @@ ctest --test-dir build --output-on-failure -j 2 --timeout 600
 # Leaks in libraries outside the project that live until the process ends are listed, with
 # their reasons, in the suppressions file.
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
+# Debian's Qt is built without frame pointers: the fast unwinder stops at the first Qt frame,
+# so an allocation made inside Qt would be reported with no caller and no suppression could
+# name it. Full unwinding costs the Qt-heavy tests about half their CPU again, little time.
+export ASAN_OPTIONS="fast_unwind_on_malloc=0"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARLO_SANITIZE=ON -DZARLO_WERROR=ON -DZARLO_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j 2 --timeout 900
