@@ -3,22 +3,30 @@
 // draws its frames here, a hundred a second; until a frame is drawn the box shows its
 // background.
 //
-// The box keeps one image of its own for its whole life and paints it over its whole area,
-// so a frame costs a copy of its pixels and a repaint of the box alone: nothing behind it is
-// drawn, and a frame that looks like the one shown is not drawn again.
+// The box keeps one image of its own for its whole life, and a frame that looks like the one
+// shown is not drawn again. On X the box has a window of its own and sends each frame
+// straight to it; elsewhere (or when that window's pixels are laid out otherwise) a frame is
+// a repaint of the box alone, with nothing behind it drawn.
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
+
+class X11Blit;
 
 class PaintBox : public QWidget {
     Q_OBJECT
 public:
     PaintBox(int width, int height, QWidget* parent = nullptr);
+    ~PaintBox() override;
 
     // The frame shown until the next one; an image of another size is scaled.
     void setFrame(const QImage& frame);
     const QImage& frame() const { return m_frame; }
     void clear(const QColor& colour);
+
+    // The box draws on the screen itself, without Qt's backing store.
+    QPaintEngine* paintEngine() const override;
 
 signals:
     void clicked();
@@ -28,5 +36,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void present();
+    bool sendToWindow();
+    void paintThroughQt();
+
     QImage m_frame;
+    std::unique_ptr<X11Blit> m_blit;
 };

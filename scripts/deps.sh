@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ ninja-build pkg-config dpkg-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libmpg123-dev
   libpulse-dev libmpv-dev
   lame
