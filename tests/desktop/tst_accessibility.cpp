@@ -11,7 +11,6 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,6 +23,7 @@
 #include "fixtures/icecastserver.h"
 #include "fixtures/processes.h"
 #include "fixtures/pulseserver.h"
+#include "fixtures/xserver.h"
 #include "stations/catalog.h"
 
 namespace {
@@ -67,8 +67,7 @@ private:
     QList<Seen> walkProgram() const;
 
     QTemporaryDir m_dir;
-    QProcess m_xvfb;
-    QString m_display;
+    fixtures::XServer m_xserver;
     fixtures::DBusDaemon m_session;
     QProcess m_a11yLauncher;
     fixtures::PulseServer m_pulse;
@@ -143,28 +142,15 @@ QList<Seen> TestAccessibility::walkProgram() const {
 
 void TestAccessibility::initTestCase() {
     QVERIFY(m_dir.isValid());
-    // An X server of the test's own, on a display number it chooses and prints.
-    fixtures::dieWithParent(m_xvfb);
-    m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
-    QVERIFY2(m_xvfb.waitForStarted(10000), "Xvfb (package xvfb) did not start");
-    QByteArray number;
-    QElapsedTimer waited;
-    waited.start();
-    while (!number.contains('\n') && waited.elapsed() < kWaitMs && m_xvfb.state() == QProcess::Running) {
-        m_xvfb.waitForReadyRead(200);
-        number += m_xvfb.readAllStandardOutput();
-    }
-    QVERIFY2(number.contains('\n'), "Xvfb printed no display number");
-    m_display = u':' + QString::fromLatin1(number.trimmed());
+    // An X server of the test's own, on a display number it chooses.
+    QVERIFY2(m_xserver.start(24, kWaitMs), qPrintable(m_xserver.lastError()));
 
     QVERIFY2(m_session.start(), qPrintable(m_session.lastError()));
     const QString runtime = m_dir.filePath(QStringLiteral("runtime"));
     QVERIFY(QDir().mkpath(runtime));
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("DISPLAY"), m_xserver.display());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_session.address());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("xdg")));
@@ -225,7 +211,6 @@ void TestAccessibility::cleanupTestCase() {
     QDBusConnection::disconnectFromBus(QStringLiteral("a11y"));
     QDBusConnection::disconnectFromBus(QStringLiteral("session"));
     fixtures::endProcess(m_a11yLauncher, SIGTERM, 5000);
-    fixtures::endProcess(m_xvfb, SIGTERM, 5000);
 }
 
 void TestAccessibility::readerFindsWhatTheLabelsShow() {

@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "fixtures/xserver.h"
 #include "settings/paths.h"
 #include "testmedia.h"
 #include "video/mpvplayer.h"
@@ -123,40 +124,16 @@ void TestEmbedding::pictureFollowsTheWindow() {
 
 // The X server comes first: Qt picks its platform when the application object is made.
 int main(int argc, char* argv[]) {
-    QProcess xvfb;
-    xvfb.setProcessChannelMode(QProcess::SeparateChannels);
-    // -displayfd: the server picks a free display and writes its number once it is ready.
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-    QByteArray display;
-    QElapsedTimer started;
-    started.start();
-    while (!display.endsWith('\n') && started.elapsed() < kXvfbStartMs &&
-           xvfb.waitForReadyRead(kXvfbStartMs))
-        display += xvfb.readAllStandardOutput();
-    if (!display.endsWith('\n')) {
-        qCritical("Xvfb did not start: %s", xvfb.readAllStandardError().constData());
-        xvfb.kill();
-        xvfb.waitForFinished();
+    fixtures::XServer xserver;
+    if (!xserver.start(24, kXvfbStartMs)) {
+        qCritical("%s", qPrintable(xserver.lastError()));
         return 1;
     }
-    qputenv("DISPLAY", ':' + display.trimmed());
+    qputenv("DISPLAY", xserver.display().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        TestEmbedding test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    xvfb.terminate();
-    if (!xvfb.waitForFinished(5000)) {
-        xvfb.kill();
-        xvfb.waitForFinished();
-    }
-    return result;
+    QApplication app(argc, argv);
+    TestEmbedding test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_embedding.moc"
