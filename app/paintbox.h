@@ -25,7 +25,8 @@ public:
     const QImage& frame() const { return m_frame; }
     void clear(const QColor& colour);
 
-    // The box draws on the screen itself, without Qt's backing store.
+    // None of its own: on X the box sends its frames to its window itself; otherwise its
+    // painter is redirected to Qt's backing store.
     QPaintEngine* paintEngine() const override;
 
 signals:
