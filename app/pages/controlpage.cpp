@@ -18,6 +18,7 @@
 #include "app/captions.h"
 #include "app/controls.h"
 #include "app/paintbox.h"
+#include "app/titlelabel.h"
 #include "stations/catalog.h"
 #include "stations/genres.h"
 
@@ -52,7 +53,7 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     // that would put it back; the strip clips what has left the page.
     titleStrip = new QWidget(this);
     titleStrip->setObjectName(QStringLiteral("titleStrip"));
-    Label2 = named(new QLabel(titleStrip), QStringLiteral("Label2"), QStringLiteral("Название песни"));
+    Label2 = named(new TitleLabel(titleStrip), QStringLiteral("Label2"), QStringLiteral("Название песни"));
     Label2->setTextFormat(Qt::PlainText);
     Label2->setToolTip(QStringLiteral("Копировать в буфер"));
     Label2->setCursor(Qt::PointingHandCursor);

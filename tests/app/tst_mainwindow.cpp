@@ -235,7 +235,7 @@ void TestMainWindow::conformance_data() {
     };
     const char* f = "TForm1";
     const char* p1 = "sTabSheet1";
-    row(f, p1, "Label2", "QLabel", "", "Копировать в буфер", "Название песни", false);
+    row(f, p1, "Label2", "TitleLabel", "", "Копировать в буфер", "Название песни", false);
     row(f, p1, "sImage1", "QToolButton", "", "Выключить звук", "Выключить звук", false, 22);
     row(f, p1, "PaintBox1", "PaintBox", "", "", "Спектроанализатор", false);
     row(f, p1, "sSpeedButton1", "QToolButton", "", "Поисковик", "Поисковик", false, 4);

@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "app/paintbox.h"
-#include "fixtures/xserver.h"
+#include "fixtures/xservertest.h"
 
 namespace {
 
@@ -103,18 +103,8 @@ void TestPaintBox::latestFrameShownWhenUncovered() {
     QTRY_COMPARE(onScreen(window.box), pattern(6));
 }
 
-// The X server comes first: Qt picks its platform when the application object is made.
 int main(int argc, char* argv[]) {
-    fixtures::XServer xserver;
-    if (!xserver.start(displayDepth())) {
-        qCritical("%s", qPrintable(xserver.lastError()));
-        return 1;
-    }
-    qputenv("DISPLAY", xserver.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestPaintBox test;
-    return QTest::qExec(&test, argc, argv);
+    return fixtures::execOnXServer<TestPaintBox>(argc, argv, displayDepth());
 }
 
 #include "tst_paintbox.moc"

@@ -14,7 +14,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "fixtures/xserver.h"
+#include "fixtures/xservertest.h"
 #include "settings/paths.h"
 #include "testmedia.h"
 #include "video/mpvplayer.h"
@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kPlayTimeoutMs = 20000;
-constexpr int kXvfbStartMs = 15000;
 // "VRM7 WindowLess": mpv's X11 output, which draws without a GPU.
 constexpr int kSoftwareRenderer = 2;
 
@@ -122,18 +121,8 @@ void TestEmbedding::pictureFollowsTheWindow() {
     settings::overrideFolder({});
 }
 
-// The X server comes first: Qt picks its platform when the application object is made.
 int main(int argc, char* argv[]) {
-    fixtures::XServer xserver;
-    if (!xserver.start(24, kXvfbStartMs)) {
-        qCritical("%s", qPrintable(xserver.lastError()));
-        return 1;
-    }
-    qputenv("DISPLAY", xserver.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    TestEmbedding test;
-    return QTest::qExec(&test, argc, argv);
+    return fixtures::execOnXServer<TestEmbedding>(argc, argv);
 }
 
 #include "tst_embedding.moc"
