@@ -412,7 +412,11 @@ void EngineStreamTest::syncFiresWhenTheSongIsHeard() {
     QTRY_VERIFY_WITH_TIMEOUT(firedAt.load() >= 0, 5000);
     QThread::msleep(500);
     const auto heard = recorder.stop();
-    const auto songStart = firstWindowOf(heard, 0, 1500, 500);
+    // The song B begins after A is heard: the previous case's B may still be leaving the
+    // sink when the recording starts.
+    const auto firstSongStart = firstWindowOf(heard, 0, 500, 1500);
+    QVERIFY(firstSongStart.has_value());
+    const auto songStart = firstWindowOf(heard, *firstSongStart, 1500, 500);
     QVERIFY(songStart.has_value());
     const double heardMs = double(*songStart) * 1000 / kSampleRate;
     // The title changes when the song is heard: within 0.15 s.
