@@ -4,9 +4,23 @@
 #include <QPainter>
 
 bool TitleLabel::pictureCurrent() const {
-    return m_pictureValid && autoFillBackground() && m_pictureText == text()
+    return m_pictureValid && (autoFillBackground() || m_drawnByStrip) && m_pictureText == text()
         && m_picture.deviceIndependentSize() == QSizeF(size())
         && m_picture.devicePixelRatio() == devicePixelRatio();
+}
+
+const QPixmap& TitleLabel::picture() {
+    makePicture();
+    return m_picture;
+}
+
+void TitleLabel::setDrawnByStrip(bool drawnByStrip) {
+    if (drawnByStrip == m_drawnByStrip)
+        return;
+    m_drawnByStrip = drawnByStrip;
+    m_pictureValid = false;
+    setAutoFillBackground(!drawnByStrip);
+    setUpdatesEnabled(!drawnByStrip);
 }
 
 void TitleLabel::paintEvent(QPaintEvent* event) {
@@ -48,6 +62,8 @@ void TitleLabel::makePicture() {
     const qreal ratio = devicePixelRatio();
     QPixmap picture(size() * ratio);
     picture.setDevicePixelRatio(ratio);
+    if (m_drawnByStrip)
+        QPainter(&picture).fillRect(rect(), palette().brush(backgroundRole()));
     m_makingPicture = true;
     render(&picture);
     m_makingPicture = false;

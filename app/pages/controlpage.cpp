@@ -19,6 +19,7 @@
 #include "app/controls.h"
 #include "app/paintbox.h"
 #include "app/titlelabel.h"
+#include "app/titlestrip.h"
 #include "stations/catalog.h"
 #include "stations/genres.h"
 
@@ -51,9 +52,10 @@ QPushButton* hiddenButton(QWidget* parent, const QString& name, const QString& c
 ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     // The title moves by itself (one pixel per tick), so it lies on a strip without a layout
     // that would put it back; the strip clips what has left the page.
-    titleStrip = new QWidget(this);
+    titleStrip = new TitleStrip(this);
     titleStrip->setObjectName(QStringLiteral("titleStrip"));
-    Label2 = named(new TitleLabel(titleStrip), QStringLiteral("Label2"), QStringLiteral("Название песни"));
+    auto* title = new TitleLabel(titleStrip);
+    Label2 = named(title, QStringLiteral("Label2"), QStringLiteral("Название песни"));
     Label2->setTextFormat(Qt::PlainText);
     Label2->setToolTip(QStringLiteral("Копировать в буфер"));
     Label2->setCursor(Qt::PointingHandCursor);
@@ -66,12 +68,13 @@ ControlPage::ControlPage(QWidget* parent) : QWidget(parent) {
     // The title moves 28 times a second. Both paint their own flat background in the colour
     // of the page behind them (matchTitleBackground), so nothing looks different: a move then
     // shifts what is already drawn and repaints the column it uncovers, instead of drawing
-    // the text and the tab page behind it again.
-    for (QWidget* opaque : {titleStrip, static_cast<QWidget*>(Label2)}) {
+    // the text and the tab page behind it again. On X the strip draws both itself.
+    for (QWidget* opaque : {static_cast<QWidget*>(titleStrip), static_cast<QWidget*>(Label2)}) {
         opaque->setBackgroundRole(QPalette::Window);
         opaque->setAutoFillBackground(true);
     }
     matchTitleBackground();
+    titleStrip->setTitle(title);
 
     sImage1 = named(new QToolButton(this), QStringLiteral("sImage1"), QStringLiteral("Выключить звук"));
     sImage1->setAutoRaise(true);

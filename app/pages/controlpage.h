@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QToolButton;
+class TitleStrip;
 
 class ControlPage : public QWidget {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
 
     explicit ControlPage(QWidget* parent = nullptr);
 
-    QWidget* titleStrip;       // the band the title scrolls through; it has no layout
+    TitleStrip* titleStrip;    // the band the title scrolls through; it has no layout
     QLabel* Label2;            // now-playing title, on titleStrip
     QToolButton* sImage1;      // mute picture
     PaintBox* PaintBox1;       // spectrum

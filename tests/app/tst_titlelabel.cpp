@@ -1,13 +1,15 @@
-// The song title's label on a real X server of its own (Xvfb, started by the test), scrolled
-// one pixel per tick across a strip that clips it, as the main page does. Beside it the same
-// text scrolls in a plain label's strip; what the X server shows of the title's strip must
-// be what the plain label draws, column by column, through text, colour and font changes.
+// The song title on a real X server of its own (Xvfb, started by the test), scrolled one
+// pixel per tick across the strip that clips it, as the main page does: a title label on a
+// title strip, which on X sends itself to a window of its own. Beside it the same text
+// scrolls as a plain label on a plain widget; what the X server shows of the title's strip
+// must be what the plain pair draws, column by column, through text, colour and font changes.
 
 #include <QLabel>
 #include <QScreen>
 #include <QtTest>
 
 #include "app/titlelabel.h"
+#include "app/titlestrip.h"
 #include "fixtures/xservertest.h"
 
 namespace {
@@ -20,10 +22,8 @@ struct Strip {
     QLabel* label;
 };
 
-Strip makeStrip(QWidget* window, QLabel* label, int top, bool opaque) {
-    auto* strip = new QWidget(window);
+Strip makeStrip(QWidget* strip, QLabel* label, int top, bool opaque) {
     strip->setGeometry(0, top, kStripWidth, kStripHeight);
-    label->setParent(strip);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(13);
@@ -57,6 +57,7 @@ class TestTitleLabel : public QObject {
 private slots:
     void scrollsAsAPlainLabel_data();
     void scrollsAsAPlainLabel();
+    void titleTakesTheClicks();
 };
 
 void TestTitleLabel::scrollsAsAPlainLabel_data() {
@@ -81,9 +82,12 @@ void TestTitleLabel::scrollsAsAPlainLabel() {
 
     QWidget window;
     window.resize(kStripWidth, 2 * kStripHeight + 10);
-    auto* title = new TitleLabel;
-    const Strip plain = makeStrip(&window, new QLabel, 0, opaque);
-    const Strip shown = makeStrip(&window, title, kStripHeight + 10, opaque);
+    auto* plainStrip = new QWidget(&window);
+    auto* titleStrip = new TitleStrip(&window);
+    auto* title = new TitleLabel(titleStrip);
+    const Strip plain = makeStrip(plainStrip, new QLabel(plainStrip), 0, opaque);
+    const Strip shown = makeStrip(titleStrip, title, kStripHeight + 10, opaque);
+    titleStrip->setTitle(title);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -92,7 +96,8 @@ void TestTitleLabel::scrollsAsAPlainLabel() {
         for (const Strip& strip : {plain, shown}) {
             strip.label->setText(text);
             strip.label->adjustSize();
-            strip.label->move(kStripWidth - 40, 0);
+            // From inside the strip out over its left edge, its right end clipped meanwhile.
+            strip.label->move(20, 0);
         }
     };
     // Each tick moves both labels one pixel to the left, as the title's scroll clock does.
@@ -110,16 +115,22 @@ void TestTitleLabel::scrollsAsAPlainLabel() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(pictured, opaque);
+    // Only an opaque title has a picture for the strip to send.
+    QCOMPARE(titleStrip->drawsItself(), opaque);
 
     setText(second);
     scroll(20);
     if (QTest::currentTestFailed())
         return;
 
+    // A theme changes the colours of both, as the main page matches them to the page.
     for (const Strip& strip : {plain, shown}) {
-        QPalette colours = strip.label->palette();
-        colours.setColor(QPalette::WindowText, QColor(0xa0, 0x10, 0x10));
-        strip.label->setPalette(colours);
+        for (QWidget* widget : {strip.strip, static_cast<QWidget*>(strip.label)}) {
+            QPalette colours = widget->palette();
+            colours.setColor(QPalette::Window, QColor(0x30, 0x30, 0x38));
+            colours.setColor(QPalette::WindowText, QColor(0xf0, 0xc0, 0x10));
+            widget->setPalette(colours);
+        }
     }
     scroll(10);
     if (QTest::currentTestFailed())
@@ -132,6 +143,45 @@ void TestTitleLabel::scrollsAsAPlainLabel() {
         strip.label->adjustSize();
     }
     scroll(10);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Covered by another window and uncovered, the strip is drawn again.
+    {
+        QWidget cover;
+        cover.setGeometry(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(shown.strip), drawn(plain.strip), 5000);
+}
+
+// The strip's window is the X server's: a click on it must reach the title, whose click
+// copies the song, as it does through the main window's.
+void TestTitleLabel::titleTakesTheClicks() {
+    QWidget window;
+    window.resize(kStripWidth, kStripHeight);
+    auto* strip = new TitleStrip(&window);
+    auto* title = new TitleLabel(QStringLiteral("Artist - Song"), strip);
+    makeStrip(strip, title, 0, true);
+    strip->setTitle(title);
+    title->adjustSize();
+    title->move(30, 0);
+    struct Presses : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } presses;
+    title->installEventFilter(&presses);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(strip->drawsItself());
+    QVERIFY(strip->windowHandle() && strip->windowHandle() != window.windowHandle());
+
+    QTest::mouseClick(strip->windowHandle(), Qt::LeftButton, {}, title->geometry().center());
+    QTRY_COMPARE(presses.count, 1);
 }
 
 int main(int argc, char* argv[]) {
