@@ -78,11 +78,14 @@ void TitleStrip::compose() {
     const QRect title = titleShown ? QRect(m_title->pos(), m_picture.size()) & m_frame.rect() : QRect();
     for (int y = 0; y < m_frame.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(m_frame.scanLine(y));
-        std::fill_n(row, m_frame.width(), background);
-        if (y < title.top() || y > title.bottom())
+        if (y < title.top() || y > title.bottom()) {
+            std::fill_n(row, m_frame.width(), background);
             continue;
+        }
         const auto* source = reinterpret_cast<const QRgb*>(m_picture.constScanLine(y - m_title->y()));
+        std::fill_n(row, title.left(), background);
         std::copy_n(source + (title.left() - m_title->x()), title.width(), row + title.left());
+        std::fill_n(row + title.right() + 1, m_frame.width() - title.right() - 1, background);
     }
 }
 
