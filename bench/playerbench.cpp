@@ -99,19 +99,26 @@ QTextStream& out()
 }
 
 // Silences longer than 2 ms between the first and the last sound of a recording of a
-// continuous tone (shorter ones are the tone's own zero crossings).
+// continuous tone (shorter ones are the tone's own zero crossings). Each is also written to
+// stderr with where it ended, counted from the first sound.
 void countGaps(const std::vector<float>& samples, Usage* usage)
 {
     constexpr std::size_t kMinGap = 88;
+    std::optional<std::size_t> firstSound;
     std::optional<std::size_t> lastSound;
     for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
         if (std::fabs(samples[i]) <= kSoundThreshold && std::fabs(samples[i + 1]) <= kSoundThreshold)
             continue;
         const std::size_t frame = i / 2;
         if (lastSound && frame - *lastSound > kMinGap) {
+            const double ms = double(frame - *lastSound) / fixtures::kSampleRate * 1000;
             ++usage->gaps;
-            usage->gapMs += double(frame - *lastSound) / fixtures::kSampleRate * 1000;
+            usage->gapMs += ms;
+            std::fprintf(stderr, "gap of %.1f ms ending %.3f s into the recording, %.3f s after the first sound\n",
+                         ms, double(frame) / fixtures::kSampleRate, double(frame - *firstSound) / fixtures::kSampleRate);
         }
+        if (!firstSound)
+            firstSound = frame;
         lastSound = frame;
     }
 }
@@ -289,6 +296,8 @@ public:
         fixtures::SinkRecorder recorder;
         if (!recorder.start(m_pulse))
             return usage;
+        std::fprintf(stderr, "%s: recording from %s\n", qPrintable(player.name),
+                     qPrintable(QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm:ss.zzz"))));
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());

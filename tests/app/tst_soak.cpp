@@ -29,6 +29,7 @@
 #include "tests/app/loopprobe.h"
 #include "tests/app/processfigures.h"
 #include "tests/app/runlength.h"
+#include "tests/app/stallwatch.h"
 #include "tests/app/threadedicecast.h"
 #include "tests/app/tonewatch.h"
 #include "tests/recording/mp3checks.h"
@@ -93,6 +94,7 @@ void TestSoak::playsForLong() {
     // The listener records from the first song on, which lasts as long as the others.
     form1->controlPage()->sSpeedButton3->click();
     QVERIFY(form1->recorder()->isRecording());
+    probes::StallWatch stalls;
     auto gaps = std::make_unique<probes::GapWatch>(recorder);
     probes::runFor(kSongMs);
 
@@ -125,7 +127,21 @@ void TestSoak::playsForLong() {
     const int gapCount = gaps->gaps();
     const double longestGapMs = gaps->longestMs();
     const double longestGapAtS = gaps->longestEndedAtS();
+    const std::vector<probes::GapWatch::Gap> gapList = gaps->gapList();
     gaps.reset();
+    // What the machine's pauses explain is not the player's.
+    const std::vector<probes::StallWatch::Stall> pauses = stalls.stalls();
+    int unexplainedGaps = 0;
+    for (const probes::GapWatch::Gap& gap : gapList) {
+        if (const auto pause = probes::StallWatch::explaining(gap, pauses))
+            qInfo("a gap of %.1f ms came with a pause of the whole machine of %.0f ms", gap.ms, pause->ms());
+        else
+            ++unexplainedGaps;
+    }
+    double longestPauseMs = 0;
+    for (const probes::StallWatch::Stall& pause : pauses)
+        longestPauseMs = std::max(longestPauseMs, pause.ms());
+    qInfo("%lld pauses of the whole machine over 50 ms, the longest %.0f ms", qlonglong(pauses.size()), longestPauseMs);
     form1.reset();
     // One file per song, each a song's length; the encoders have finished them once the window
     // is gone.
@@ -149,7 +165,7 @@ void TestSoak::playsForLong() {
           kSeconds, sent, qlonglong(songs.size()), gapCount, longestGapMs, longestGapAtS, afterWarmUpKb, lastKb,
           lastKb - afterWarmUpKb, highestKb);
     QCOMPARE(int(songs.size()), sent);
-    QCOMPARE(gapCount, 0);
+    QCOMPARE(unexplainedGaps, 0);
     // Song 0 and every song sent, each in a file of its own.
     QCOMPARE(titles.size(), sent + 1);
     QCOMPARE(int(files.size()), sent + 1);
