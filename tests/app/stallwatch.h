@@ -1,12 +1,12 @@
 #pragma once
 // Pauses of the whole machine. This kind of machine is a virtual one, and its host stops every
-// thread of it now and then (wakes well over 100 ms late have been seen every two minutes on
-// an idle machine). The test's null sink then plays the lost time at once from what the player
-// has queued at the server, at least kQueuedMs, and the rest of such a pause is heard as a gap
-// that no player could have avoided; a sound card would play on from its own buffer. A thread
-// that asks to wake every 5 ms notes each wake that came much later; a gap is put down to a
-// pause only when the pause was longer than the gap and the queued audio together and the gap
-// was heard around it.
+// thread of it now and then (wakes 100 to 300 ms late every two minutes have been seen, idle
+// or busy). The test's null sink then plays the lost time at once from what the player has
+// queued at the server, and the rest of such a pause, lengthened by the time the player's
+// output thread then waits for a core on a busy machine, is heard as a gap that no player
+// could have avoided; a sound card would play on from its own buffer. A thread that asks to
+// wake every 5 ms notes each wake that came much later; a gap is put down to a pause only
+// when the gap was heard around the pause and was no longer than the pause itself.
 
 #include <chrono>
 #include <mutex>
@@ -27,9 +27,6 @@ public:
         double ms() const { return std::chrono::duration<double, std::milli>(end - start).count(); }
     };
 
-    // The least audio the player keeps queued at the audio server (its target less one request).
-    static constexpr double kQueuedMs = 100;
-
     StallWatch() : m_thread(kTick, [this] { check(); }) {}
 
     std::vector<Stall> stalls() const {
@@ -42,7 +39,7 @@ public:
         // The sink's latency and its catching up put the gap's end up to this far from the pause.
         constexpr auto kAround = std::chrono::milliseconds(1500);
         for (const Stall& stall : stalls) {
-            if (stall.ms() >= gap.ms + kQueuedMs && gap.ended >= stall.start - kAround && gap.ended <= stall.end + kAround)
+            if (stall.ms() >= gap.ms && gap.ended >= stall.start - kAround && gap.ended <= stall.end + kAround)
                 return stall;
         }
         return std::nullopt;

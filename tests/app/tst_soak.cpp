@@ -95,6 +95,7 @@ void TestSoak::playsForLong() {
     form1->controlPage()->sSpeedButton3->click();
     QVERIFY(form1->recorder()->isRecording());
     probes::StallWatch stalls;
+    const auto watchStart = std::chrono::steady_clock::now();
     auto gaps = std::make_unique<probes::GapWatch>(recorder);
     probes::runFor(kSongMs);
 
@@ -129,19 +130,21 @@ void TestSoak::playsForLong() {
     const double longestGapAtS = gaps->longestEndedAtS();
     const std::vector<probes::GapWatch::Gap> gapList = gaps->gapList();
     gaps.reset();
-    // What the machine's pauses explain is not the player's.
+    // What the machine's pauses explain is not the player's (times from the start of the watch).
     const std::vector<probes::StallWatch::Stall> pauses = stalls.stalls();
     int unexplainedGaps = 0;
+    const auto secondsIn = [watchStart](std::chrono::steady_clock::time_point at) {
+        return std::chrono::duration<double>(at - watchStart).count();
+    };
+    for (const probes::StallWatch::Stall& pause : pauses)
+        qInfo("a pause of the whole machine of %.0f ms at %.1f s", pause.ms(), secondsIn(pause.start));
     for (const probes::GapWatch::Gap& gap : gapList) {
-        if (const auto pause = probes::StallWatch::explaining(gap, pauses))
-            qInfo("a gap of %.1f ms came with a pause of the whole machine of %.0f ms", gap.ms, pause->ms());
-        else
+        const bool explained = probes::StallWatch::explaining(gap, pauses).has_value();
+        qInfo("a gap of %.1f ms ending at %.1f s, %s", gap.ms, secondsIn(gap.ended),
+              explained ? "explained by a pause" : "that no pause explains");
+        if (!explained)
             ++unexplainedGaps;
     }
-    double longestPauseMs = 0;
-    for (const probes::StallWatch::Stall& pause : pauses)
-        longestPauseMs = std::max(longestPauseMs, pause.ms());
-    qInfo("%lld pauses of the whole machine over 50 ms, the longest %.0f ms", qlonglong(pauses.size()), longestPauseMs);
     form1.reset();
     // One file per song, each a song's length; the encoders have finished them once the window
     // is gone.
