@@ -168,17 +168,3 @@ QPixmap buttonPixmap(int index) {
 QIcon buttonImage(int index) {
     return QIcon(buttonPixmap(index));
 }
-
-QIcon programIcon() {
-    // The icon of the desktop entry and the autostart entry, rendered at the usual sizes
-    // and built into the program. A static library's resources are registered by hand.
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(icons);
-        return true;
-    }();
-    Q_UNUSED(registered);
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-    return icon;
-}

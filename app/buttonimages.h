@@ -14,5 +14,3 @@ constexpr int kButtonImageCount = 27;
 
 QPixmap buttonPixmap(int index);
 QIcon buttonImage(int index);
-// The program's own icon (window, tray, about box): resources/icons/zarlo-radio.svg.
-QIcon programIcon();

@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/buttonimages.h"
+#include "app/programicon.h"
 #include "app/captions.h"
 #include "app/controls.h"
 #include "updates/version.h"

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/buttonimages.h"
+#include "app/programicon.h"
 #include "app/captions.h"
 #include "app/connectivity.h"
 #include "app/controls.h"

@@ -1,5 +1,5 @@
 // The program's frame without the main window: ending in order, termination signals,
-// autostart entry, and the connection test's notion of an address.
+// autostart entry, the connection test's notion of an address, and the program's icon.
 
 #include <QFile>
 #include <QSignalSpy>
@@ -11,6 +11,7 @@
 
 #include "app/autostart.h"
 #include "app/connectivity.h"
+#include "app/programicon.h"
 #include "settings/inifile.h"
 #include "app/terminationsignals.h"
 #include "app/windowset.h"
@@ -34,6 +35,9 @@ private slots:
     void routableAddresses();
     void indicatorCaption_data();
     void indicatorCaption();
+
+    void programIconSizes_data();
+    void programIconSizes();
 
 private:
     QTemporaryDir m_dir;
@@ -173,6 +177,37 @@ void TestShell::indicatorCaption() {
     QFETCH(QString, expected);
     QCOMPARE(connectivity::indicatorCaption(connected, playing, QStringLiteral(" Интернет радио Zarlo       ")),
              expected);
+}
+
+// Each size is read when asked for: exactly the built-in picture, else the next larger one
+// scaled down, and never a picture larger than asked.
+void TestShell::programIconSizes_data() {
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("builtIn");  // the picture it must equal, 0 when scaled
+    QTest::newRow("tray size") << 22 << 22 << 22;
+    QTest::newRow("about box") << 64 << 64 << 64;
+    QTest::newRow("between sizes") << 40 << 40 << 0;
+    QTest::newRow("above the largest") << 300 << 256 << 256;
+}
+
+void TestShell::programIconSizes() {
+    QFETCH(int, asked);
+    QFETCH(int, side);
+    QFETCH(int, builtIn);
+    const QIcon icon = programIcon();
+    QCOMPARE(icon.availableSizes().size(), 8);
+    const QPixmap normal = icon.pixmap(asked, asked);
+    QCOMPARE(normal.size(), QSize(side, side));
+    const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    if (builtIn != 0) {
+        const QImage expected(QStringLiteral(":/icons/%1.png").arg(builtIn));
+        QVERIFY(!expected.isNull());
+        QCOMPARE(argb(normal.toImage()), argb(expected));
+    }
+    const QPixmap disabled = icon.pixmap(QSize(asked, asked), QIcon::Disabled);
+    QCOMPARE(disabled.size(), normal.size());
+    QVERIFY(argb(disabled.toImage()) != argb(normal.toImage()));
 }
 
 QTEST_MAIN(TestShell)
