@@ -6,7 +6,9 @@
 //   cpu      utime + stime from /proc/PID/stat after --seconds (30) of playback (also from 5 s on,
 //            start-up left out), and peak RSS
 //            (VmHWM from /proc/PID/status, read before the player is stopped), median of
-//            --cpu-runs. The recording of each run is checked for the tone and for dropouts.
+//            --cpu-runs. With --smaps DIR the player's /proc/PID/smaps of that moment is kept
+//            there too, one file per run (bench/smapssum.py adds it up per library). The
+//            recording of each run is checked for the tone and for dropouts.
 // Each round also times a bare client (a socket that sends the request and waits for the
 // first audio byte): no player can sound before the server sends audio.
 // Results are printed as Markdown tables. VLC refuses root: as root it runs as the user
@@ -23,7 +25,7 @@
 // gets a private session bus, as on a desktop.
 //
 // Usage: playerbench [--zplay PATH] [--radio PATH] [--runs N] [--cpu-runs N] [--seconds S]
-//                    [--players a,b] [--vlc-user U]
+//                    [--players a,b] [--vlc-user U] [--smaps DIR]
 // Players: zplay (also with --eq --fft), mpv, mplayer, cvlc, audacious, audacious-vis, radio
 // (offscreen, in the tray and on Xvfb).
 
@@ -42,6 +44,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -158,6 +161,8 @@ public:
         : m_pulse(pulse), m_vlcUser(std::move(vlcUser)), m_sessionBus(std::move(sessionBus)), m_streamPort(streamPort)
     {
     }
+
+    void keepSmapsIn(const QString& dir) { m_smapsDir = dir; }
 
     // The whole program's folder: a copy of the program and a Config.ini that plays channel 0
     // of the test server at start. Written anew before each run.
@@ -313,6 +318,7 @@ public:
             usage.cpuSeconds = cpuSeconds(pid);
             usage.steadyCpuSeconds = usage.cpuSeconds - atSteady;
             usage.peakRssMb = peakRssMb(pid);
+            keepSmaps(pid, player.name);
             usage.ok = usage.cpuSeconds >= 0 && usage.peakRssMb > 0;
         }
         fixtures::endProcess(process, SIGTERM, 10000);
@@ -341,6 +347,20 @@ private:
         return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
     }
 
+    void keepSmaps(qint64 pid, const QString& playerName)
+    {
+        if (m_smapsDir.isEmpty())
+            return;
+        QString name = playerName;
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        name.remove(QRegularExpression(QStringLiteral("^-|-$")));
+        const QString target = QStringLiteral("%1/%2-%3.smaps").arg(m_smapsDir, name).arg(++m_smapsKept);
+        QFile source(QStringLiteral("/proc/%1/smaps").arg(pid));
+        QFile copy(target);
+        if (!source.open(QIODevice::ReadOnly) || !copy.open(QIODevice::WriteOnly) || copy.write(source.readAll()) < 0)
+            std::fprintf(stderr, "smaps of %s not kept in %s\n", qPrintable(playerName), qPrintable(target));
+    }
+
     static double peakRssMb(qint64 pid)
     {
         QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -358,6 +378,8 @@ private:
     QString m_sessionBus;
     quint16 m_streamPort = 0;
     QTemporaryDir m_radioDir;
+    QString m_smapsDir;
+    int m_smapsKept = 0;
     QTemporaryDir m_home;
     uid_t m_uid = 0;
     gid_t m_gid = 0;
@@ -375,6 +397,7 @@ int main(int argc, char** argv)
     int cpuRuns = 3;
     QStringList wanted{QStringLiteral("zplay"), QStringLiteral("mpv"), QStringLiteral("mplayer"), QStringLiteral("cvlc")};
     QString vlcUser = QStringLiteral("zbench");
+    QString smapsDir;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--zplay"))
@@ -391,11 +414,13 @@ int main(int argc, char** argv)
             wanted = args[i + 1].split(QLatin1Char(','));
         else if (args[i] == QLatin1String("--vlc-user"))
             vlcUser = args[i + 1];
+        else if (args[i] == QLatin1String("--smaps"))
+            smapsDir = args[i + 1];
     }
     if ((zplay.isEmpty() && wanted.contains(QStringLiteral("zplay")))
         || (radio.isEmpty() && wanted.contains(QStringLiteral("radio")))) {
         std::fprintf(stderr, "usage: playerbench [--zplay PATH] [--radio PATH] [--runs N] [--cpu-runs N] [--seconds S] "
-                             "[--players a,b] [--vlc-user U]\n");
+                             "[--players a,b] [--vlc-user U] [--smaps DIR]\n");
         return 1;
     }
 
@@ -473,6 +498,8 @@ int main(int argc, char** argv)
     }
 
     Bench bench(pulse, vlcUser, sessionBus.address(), icecast.port());
+    if (!smapsDir.isEmpty() && QDir().mkpath(smapsDir))
+        bench.keepSmapsIn(QDir(smapsDir).absolutePath());
     if (wanted.contains(QStringLiteral("cvlc")) && ::geteuid() == 0 && !bench.prepareOtherUser()) {
         std::fprintf(stderr, "user %s missing: cvlc left out\n", qPrintable(vlcUser));
         players.removeIf([](const Player& p) { return p.asOtherUser; });
